@@ -1,0 +1,11 @@
+#include <QApplication>
+
+#include "app/mainframe.h"
+
+int main(int argc, char** argv)
+{
+    QApplication app(argc, argv);
+    CMainFrame frame;
+    frame.showMaximized();
+    return app.exec();
+}
