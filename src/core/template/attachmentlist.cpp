@@ -1,0 +1,16 @@
+#include "template/attachmentlist.h"
+
+#include <utility>
+
+void CAttachmentList::Add(std::string description, std::string path)
+{
+    // The cut counts bytes: texts are single-byte code-page text.
+    if (description.size() > kMaxDescriptionLength)
+        description.resize(kMaxDescriptionLength);
+    m_entries.push_back(CAttachment{std::move(description), std::move(path)});
+}
+
+void CAttachmentList::Clear()
+{
+    m_entries.clear();
+}

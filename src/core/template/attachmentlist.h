@@ -1,0 +1,34 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One file to travel with a mail, as named by an attachment tag.
+struct CAttachment {
+    std::string description; // at most CAttachmentList::kMaxDescriptionLength bytes
+    std::string path;        // as written in the tag
+};
+
+// The ordered attachments collected by one expansion. Entries keep the order in which they
+// were added; the same path may appear more than once.
+class CAttachmentList {
+public:
+    static constexpr std::size_t kMaxDescriptionLength = 72;
+
+    // Appends an entry. A description longer than kMaxDescriptionLength bytes is cut to its
+    // first kMaxDescriptionLength bytes; the path is kept as given.
+    void Add(std::string description, std::string path);
+    void Clear();
+
+    [[nodiscard]] bool IsEmpty() const { return m_entries.empty(); }
+    [[nodiscard]] std::size_t GetCount() const { return m_entries.size(); }
+    // `index` must be below GetCount().
+    [[nodiscard]] const CAttachment& operator[](std::size_t index) const { return m_entries[index]; }
+    [[nodiscard]] const std::vector<CAttachment>& GetEntries() const { return m_entries; }
+    [[nodiscard]] std::vector<CAttachment>::const_iterator begin() const { return m_entries.begin(); }
+    [[nodiscard]] std::vector<CAttachment>::const_iterator end() const { return m_entries.end(); }
+
+private:
+    std::vector<CAttachment> m_entries;
+};

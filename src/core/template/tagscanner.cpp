@@ -1,0 +1,319 @@
+#include "template/tagscanner.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <cstring>
+
+#include "template/attachmentlist.h"
+#include "template/templatechars.h"
+#include "template/templatefilesource.h"
+
+namespace {
+
+constexpr std::string_view kIfOpening = "<%IF";
+constexpr std::string_view kFileOpening = "<%FILE";
+constexpr std::string_view kFieldOpening = "<%FIELD_";
+constexpr std::string_view kAttachOpening = "<%ATTACH \"";
+constexpr std::size_t kEnd = std::string_view::npos;
+
+// Byte strings in the order of unsigned bytes, a proper prefix first.
+int CompareBytes(std::string_view left, std::string_view right)
+{
+    const std::size_t common = std::min(left.size(), right.size());
+    const int byBytes = common == 0 ? 0 : std::memcmp(left.data(), right.data(), common);
+    if (byBytes != 0)
+        return byBytes;
+    if (left.size() == right.size())
+        return 0;
+    return left.size() < right.size() ? -1 : 1;
+}
+
+bool ConditionHolds(std::string_view value, std::string_view op, std::string_view constant)
+{
+    const int order = CompareBytes(value, constant);
+    if (op == "=")
+        return order == 0;
+    if (op == "!=")
+        return order != 0;
+    if (op == "<")
+        return order < 0;
+    if (op == ">")
+        return order > 0;
+    if (op == "<=")
+        return order <= 0;
+    if (op == ">=")
+        return order >= 0;
+    return false;
+}
+
+bool EqualsIgnoringCase(std::string_view text, std::string_view upperWord)
+{
+    if (text.size() != upperWord.size())
+        return false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        if (c >= 'a' && c <= 'z')
+            c = static_cast<unsigned char>(c - 'a' + 'A');
+        if (c != static_cast<unsigned char>(upperWord[i]))
+            return false;
+    }
+    return true;
+}
+
+// The platform the templates were first written for ignored trailing blanks of file names,
+// and the tools write a blank before "%>"; tags may span lines, so every blank counts.
+std::string TrimmedPath(std::string_view path)
+{
+    std::size_t length = path.size();
+    while (length > 0 && IsTemplateBlank(static_cast<unsigned char>(path[length - 1])))
+        --length;
+    return std::string(path.substr(0, length));
+}
+
+// One scan. Positions may run past the end of the text (a tag cut short); every read
+// goes through the helpers below, which treat such positions as matching nothing.
+class CScan {
+public:
+    CScan(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
+          CAttachmentList& attachments, std::string& output)
+        : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output)
+    {
+    }
+
+    void Run()
+    {
+        const std::size_t n = m_text.size();
+        std::size_t i = 0;
+        while (i < n) {
+            const void* found = std::memchr(m_text.data() + i, '<', n - i);
+            if (found == nullptr) {
+                m_output.append(m_text.data() + i, n - i);
+                return;
+            }
+            const std::size_t s = static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
+            m_output.append(m_text.data() + i, s - i);
+            i = ExpandTagAt(s);
+        }
+    }
+
+private:
+    // Returns where scanning resumes; kEnd when the scan is over.
+    std::size_t ExpandTagAt(std::size_t s)
+    {
+        const std::string_view here = m_text.substr(s);
+        if (here.starts_with(kIfOpening))
+            return ExpandConditional(s);
+        if (here.starts_with(kFileOpening))
+            return ExpandFile(s);
+        if (here.starts_with(kFieldOpening))
+            return ExpandField(s);
+        if (here.starts_with(kAttachOpening))
+            return ExpandAttachment(s);
+        m_output += '<';
+        return s + 1;
+    }
+
+    std::size_t ExpandConditional(std::size_t s)
+    {
+        std::size_t p = SkipBlanks(s + kIfOpening.size());
+        const std::string_view name = ReadRun(p, IsTemplateNameChar);
+        const std::string* value = Lookup(name);
+        if (value == nullptr)
+            return CopyThrough(s, p);
+
+        p = SkipBlanks(p);
+        const std::string_view op = ReadRun(p, IsTemplateOperatorChar);
+        p = SkipBlanks(p);
+        ++p; // the constant's opening quote, whatever it is
+        const std::string_view constant = UpToQuote(p);
+        ++p;
+        const bool holds = ConditionHolds(*value, op, constant);
+
+        p = SkipBlanks(p);
+        const std::string_view kind = ReadRun(p, IsTemplateLetter);
+        p = SkipBlanks(p);
+        ++p; // the argument's opening quote
+        const std::string_view argument = UpToQuote(p);
+        // p now stands on the argument's closing quote, or past the end.
+
+        if (kind == "FILE") {
+            // The file is opened before the end mark or the condition matter.
+            if (!m_files.ReadFile(TrimmedPath(argument), m_fileBytes))
+                return CopyThrough(s, p);
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyThrough(s, p);
+            if (holds)
+                AppendUpToNul(m_fileBytes);
+            return p + 2;
+        }
+        if (kind == "TEXT") {
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyThrough(s, p);
+            if (holds)
+                m_output.append(argument);
+            return p + 2;
+        }
+        if (kind == "FIELD") {
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyThrough(s, p);
+            const std::string* inserted = Lookup(argument);
+            if (inserted == nullptr)
+                return CopyThrough(s, p + 1);
+            if (holds)
+                m_output.append(*inserted);
+            return p + 2;
+        }
+        return CopyThrough(s, p);
+    }
+
+    std::size_t ExpandFile(std::size_t s)
+    {
+        const std::size_t r = s + kFileOpening.size() + 1; // one separator skipped unseen
+        const std::size_t q = FindEndMark(r);
+        if (q == kEnd)
+            return CopyRest(s);
+        if (!m_files.ReadFile(TrimmedPath(m_text.substr(r, q - r)), m_fileBytes))
+            return CopyThrough(s, q + 1);
+        AppendUpToNul(m_fileBytes);
+        return q + 2;
+    }
+
+    std::size_t ExpandField(std::size_t s)
+    {
+        const std::size_t r = s + kFieldOpening.size();
+        const std::size_t q = FindEndMark(r);
+        if (q == kEnd)
+            return CopyRest(s);
+        const std::string* value = Lookup(m_text.substr(r, q - r));
+        if (value == nullptr)
+            return CopyThrough(s, q + 1);
+        m_output.append(*value);
+        return q + 2;
+    }
+
+    std::size_t ExpandAttachment(std::size_t s)
+    {
+        const std::size_t r = s + kAttachOpening.size();
+        const std::size_t q = r < m_text.size() ? m_text.find('"', r) : kEnd;
+        if (q == kEnd)
+            return CopyRest(s);
+        const std::string path(m_text.substr(r, q - r));
+        std::size_t p = q + 2; // the character after the closing quote is skipped unseen
+
+        // The file is only tested here; the composer reads it when the mail is built.
+        if (!m_files.CanOpen(path))
+            return CopyThrough(s, p);
+        if (FindEndMark(p) == kEnd)
+            return CopyRest(s);
+
+        std::string_view description;
+        p = SkipBlanks(p);
+        if (!EndMarkAt(p)) {
+            if (!EqualsIgnoringCase(ReadRun(p, IsTemplateNameChar), "DESCRIPTION"))
+                return CopyRest(s);
+            p = SkipBlanks(p);
+            if (At(p) != '"')
+                return CopyRest(s);
+            ++p;
+            description = UpToQuote(p);
+            if (p >= m_text.size())
+                return CopyRest(s);
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyRest(s);
+        }
+        m_attachments.Add(std::string(description), path);
+        return p + 2;
+    }
+
+    // Appends the text from the tag start `s` through `k` (clamped to the end) and resumes
+    // after `k`.
+    std::size_t CopyThrough(std::size_t s, std::size_t k)
+    {
+        const std::size_t last = std::min(k, m_text.size() - 1);
+        m_output.append(m_text.data() + s, last - s + 1);
+        return k + 1;
+    }
+
+    std::size_t CopyRest(std::size_t s)
+    {
+        m_output.append(m_text.data() + s, m_text.size() - s);
+        return kEnd;
+    }
+
+    // The byte at `p`, or -1 past the end.
+    int At(std::size_t p) const
+    {
+        return p < m_text.size() ? static_cast<unsigned char>(m_text[p]) : -1;
+    }
+
+    bool EndMarkAt(std::size_t p) const
+    {
+        return p + 1 < m_text.size() && m_text[p] == '%' && m_text[p + 1] == '>';
+    }
+
+    std::size_t FindEndMark(std::size_t from) const
+    {
+        return from < m_text.size() ? m_text.find("%>", from) : kEnd;
+    }
+
+    std::size_t SkipBlanks(std::size_t p) const
+    {
+        while (p < m_text.size() && IsTemplateBlank(static_cast<unsigned char>(m_text[p])))
+            ++p;
+        return p;
+    }
+
+    // Reads the run of characters of one class at `p` and leaves `p` after it.
+    std::string_view ReadRun(std::size_t& p, bool (*inClass)(unsigned char)) const
+    {
+        const std::size_t start = p;
+        while (p < m_text.size() && inClass(static_cast<unsigned char>(m_text[p])))
+            ++p;
+        return start < m_text.size() ? m_text.substr(start, p - start) : std::string_view();
+    }
+
+    // Reads up to the next double quote and leaves `p` on it (or at the end).
+    std::string_view UpToQuote(std::size_t& p) const
+    {
+        if (p >= m_text.size())
+            return {};
+        const std::size_t start = p;
+        const std::size_t quote = m_text.find('"', p);
+        p = quote == kEnd ? m_text.size() : quote;
+        return m_text.substr(start, p - start);
+    }
+
+    const std::string* Lookup(std::string_view name)
+    {
+        if (m_fields == nullptr)
+            return nullptr;
+        m_key.assign(name.data(), name.size());
+        const auto it = m_fields->find(m_key);
+        return it == m_fields->end() ? nullptr : &it->second;
+    }
+
+    void AppendUpToNul(const std::string& bytes)
+    {
+        m_output.append(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
+    }
+
+    std::string_view m_text;
+    const FieldMap* m_fields;
+    CTemplateFileSource& m_files;
+    CAttachmentList& m_attachments;
+    std::string& m_output;
+    std::string m_key;       // reused so that lookups of long names do not allocate each time
+    std::string m_fileBytes; // reused buffer for file contents
+};
+
+} // namespace
+
+void ScanTags(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
+              CAttachmentList& attachments, std::string& output)
+{
+    CScan(text, fields, files, attachments, output).Run();
+}

@@ -1,0 +1,50 @@
+#pragma once
+
+#include <string>
+
+#include "records/fieldmap.h"
+#include "template/attachmentlist.h"
+
+class CTemplateFileSource;
+
+// Turns one template (a subject or a message body) into the text for one record: resolves
+// the tags against a field map, collects the attachments that attachment tags name, and
+// breaks long lines to a width.
+//
+// Per record the callers do: SetTemplate(template, width, map), ClearResult(), Expand(),
+// GetResult() and, for the body, GetAttachments(). Used by one thread at a time; the field
+// map must stay alive and unchanged while Expand runs.
+class CTemplateExpander {
+public:
+    // Files named by tags come from the real file system.
+    CTemplateExpander();
+    // Files named by tags come from `files`, which must outlive the expander (not owned).
+    explicit CTemplateExpander(CTemplateFileSource& files);
+
+    // Stores the template, the line width and a reference to `fields` (not owned, read only;
+    // the caller may refill it between expansions), and empties the result. A width below 1
+    // turns line formatting off.
+    void SetTemplate(const std::string& templateText, int width, const FieldMap& fields);
+    void SetTemplate(const std::string& templateText, int width, FieldMap&& fields) = delete;
+
+    void ClearResult();
+
+    // Expands the template into the result and replaces the attachment list. Never fails:
+    // what cannot be resolved stays in the text. Before any SetTemplate the template is empty
+    // and the width is 80.
+    void Expand();
+
+    // A copy of the result of the last Expand (empty after SetTemplate or ClearResult).
+    [[nodiscard]] std::string GetResult() const;
+    // The attachments collected by the last Expand, in tag order.
+    [[nodiscard]] const CAttachmentList& GetAttachments() const;
+
+private:
+    CTemplateFileSource* m_pFiles;
+    int m_nWidth = 80;
+    std::string m_strTemplate;
+    std::string m_strResult;
+    std::string m_strScanned; // kept between expansions to reuse its capacity
+    const FieldMap* m_pFields = nullptr;
+    CAttachmentList m_attachments;
+};
