@@ -1,0 +1,16 @@
+#include "transport/mailsocket.h"
+
+const char* DescribeSocketStatus(SocketStatus status) {
+    switch (status) {
+    case SocketStatus::Ok: return "success";
+    case SocketStatus::ServiceNotFound: return "unknown service";
+    case SocketStatus::HostNotFound: return "host not found";
+    case SocketStatus::ConnectFailed: return "connection refused or unreachable";
+    case SocketStatus::TimedOut: return "connection timed out";
+    case SocketStatus::Aborted: return "aborted";
+    case SocketStatus::Closed: return "connection closed by the server";
+    case SocketStatus::IoError: return "network error";
+    case SocketStatus::NotConnected: return "not connected";
+    }
+    return "unknown error";
+}

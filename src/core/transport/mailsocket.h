@@ -1,0 +1,52 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <string_view>
+
+// Outcome of one socket operation. Ok is the only success.
+enum class SocketStatus {
+    Ok,
+    ServiceNotFound,  // the service name is unknown here; the caller may retry with a port number
+    HostNotFound,     // the host name does not resolve
+    ConnectFailed,    // every address refused or was unreachable
+    TimedOut,         // nothing happened within the time-out
+    Aborted,          // the caller's abort predicate turned true while waiting
+    Closed,           // the peer closed the connection
+    IoError,          // any other system error
+    NotConnected,     // the operation needs an open connection
+};
+
+// A short English description of a status for error texts ("connection timed out").
+[[nodiscard]] const char* DescribeSocketStatus(SocketStatus status);
+
+// The seven operations the SMTP session needs from a connection. One object holds at most one
+// connection; Connect on an open object closes the old connection first.
+class CMailSocket {
+public:
+    using Deadline = std::chrono::steady_clock::time_point;
+
+    virtual ~CMailSocket() = default;
+
+    // Opens a connection to host (name or address literal) and service (name such as "smtp", or
+    // a port number). Returns ServiceNotFound when only the service name is unknown.
+    [[nodiscard]] virtual SocketStatus Connect(const std::string& host, const std::string& service) = 0;
+
+    // Stores the next received byte in *out, waiting until deadline at most. Closed at end of stream.
+    [[nodiscard]] virtual SocketStatus GetChar(char* out, Deadline deadline) = 0;
+
+    // Sends bytes now: buffered data is flushed first so the order on the wire is kept.
+    [[nodiscard]] virtual SocketStatus PutData(std::string_view bytes) = 0;
+
+    // Queues bytes; they go out when the buffer fills or on PutDataFlush.
+    [[nodiscard]] virtual SocketStatus PutDataBuffered(std::string_view bytes) = 0;
+
+    // Sends whatever PutDataBuffered queued.
+    [[nodiscard]] virtual SocketStatus PutDataFlush() = 0;
+
+    // Stores the local host name in *name.
+    [[nodiscard]] virtual SocketStatus GetHostName(std::string* name) = 0;
+
+    // Closes the connection; NotConnected when none is open. Queued data is dropped.
+    virtual SocketStatus Close() = 0;
+};

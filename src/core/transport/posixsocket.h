@@ -1,0 +1,48 @@
+#pragma once
+
+#include "transport/mailsocket.h"
+
+#include <chrono>
+#include <cstddef>
+#include <functional>
+#include <string>
+
+// CMailSocket over POSIX TCP sockets, IPv4 and IPv6.
+//
+// Every wait is bounded: connecting to one address and each write that makes no progress give up
+// after the time-out; reads wait until the deadline the caller passes. While waiting, the abort
+// predicate (may be empty) is polled at least every 200 ms, so an abort ends any wait within a
+// fraction of a second. After a time-out or an abort the connection is dead: every later
+// operation but Close and Connect fails at once with the same status.
+// Writes never raise SIGPIPE. Name resolution uses the system resolver and is bounded by its own
+// time-outs, not by this object's.
+class CPosixSocket final : public CMailSocket {
+public:
+    CPosixSocket(std::chrono::milliseconds timeout, std::function<bool()> abortRequested);
+    ~CPosixSocket() override;
+    CPosixSocket(const CPosixSocket&) = delete;
+    CPosixSocket& operator=(const CPosixSocket&) = delete;
+
+    [[nodiscard]] SocketStatus Connect(const std::string& host, const std::string& service) override;
+    [[nodiscard]] SocketStatus GetChar(char* out, Deadline deadline) override;
+    [[nodiscard]] SocketStatus PutData(std::string_view bytes) override;
+    [[nodiscard]] SocketStatus PutDataBuffered(std::string_view bytes) override;
+    [[nodiscard]] SocketStatus PutDataFlush() override;
+    [[nodiscard]] SocketStatus GetHostName(std::string* name) override;
+    SocketStatus Close() override;
+
+private:
+    SocketStatus WaitFor(short events, Deadline deadline);
+    SocketStatus ConnectOne(const void* address, unsigned addressLength, int family);
+    SocketStatus SendAll(const char* bytes, std::size_t length);
+    SocketStatus Fail(SocketStatus status);
+
+    std::chrono::milliseconds m_timeout;
+    std::function<bool()> m_abortRequested;
+    int m_fd = -1;
+    SocketStatus m_deadStatus = SocketStatus::Ok;
+    char m_readBuffer[16384];
+    std::size_t m_readPosition = 0;
+    std::size_t m_readEnd = 0;
+    std::string m_writeBuffer;
+};

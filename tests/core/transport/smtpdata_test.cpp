@@ -1,0 +1,71 @@
+#include "transport/smtpdata.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+#include <random>
+#include <string>
+
+namespace {
+
+struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+};
+
+const Case kCases[] = {
+    {"empty_text", "", "\r\n.\r\n"},
+    {"no_final_line_end", "H: v\r\n\r\nbody", "H: v\r\n\r\nbody\r\n.\r\n"},
+    {"ends_in_crlf", "H: v\r\n\r\nbody\r\n", "H: v\r\n\r\nbody\r\n.\r\n"},
+    {"dot_line_doubled", "H: v\r\n\r\na\r\n.hidden\r\nb", "H: v\r\n\r\na\r\n..hidden\r\nb\r\n.\r\n"},
+    {"lone_dot_line", "H: v\r\n\r\na\r\n.\r\nb", "H: v\r\n\r\na\r\n..\r\nb\r\n.\r\n"},
+    {"dots_inside_line_kept", "H: v\r\n\r\na.b..c\r\n", "H: v\r\n\r\na.b..c\r\n.\r\n"},
+    {"first_byte_dot_doubled", ".x", "..x\r\n.\r\n"},
+    {"first_byte_lf", "\nx", "\r\nx\r\n.\r\n"},
+    {"bare_lf_becomes_crlf", "H: v\r\n\r\na\nb\n", "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"dot_after_bare_lf_doubled", "H: v\r\n\r\na\n.b", "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"bare_lf_ending_gets_full_mark", "H: v\r\n\r\nwrapped\n", "H: v\r\n\r\nwrapped\r\n.\r\n"},
+    {"cr_run_shrinks_in_body", "H: v\r\n\r\na\r\r\r\nb", "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"bare_cr_kept", "H: v\r\n\r\na\rb", "H: v\r\n\r\na\rb\r\n.\r\n"},
+    {"ends_in_cr", "H: v\r\n\r\na\r", "H: v\r\n\r\na\r\r\n.\r\n"},
+    {"crcrlf_in_header_dropped", "A: 1\r\r\nB: 2\r\n\r\nbody", "A: 1B: 2\r\n\r\nbody\r\n.\r\n"},
+    {"dot_after_dropped_header_crcrlf", "A\r\r\n.B\r\n\r\nx", "A..B\r\n\r\nx\r\n.\r\n"},
+    {"crcrlf_without_header_end_shrinks", "A\r\r\nB", "A\r\nB\r\n.\r\n"},
+    {"crcrlf_after_header_end_shrinks", "A: 1\r\n\r\nb\r\r\nc", "A: 1\r\n\r\nb\r\nc\r\n.\r\n"},
+};
+
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
+class ToSmtpDataCases : public ::testing::TestWithParam<Case> {};
+
+}  // namespace
+
+TEST_P(ToSmtpDataCases, Transforms) { EXPECT_EQ(ToSmtpData(GetParam().in), GetParam().out); }
+
+INSTANTIATE_TEST_SUITE_P(Rules, ToSmtpDataCases, ::testing::ValuesIn(kCases),
+                         [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
+
+// Whatever the text, the stream has only CR LF line ends and the end-of-data mark only at its end,
+// so no server can cut the mail short or wait for more.
+TEST(ToSmtpData, RandomTextsEndExactlyOnceWithoutBareLf) {
+    std::mt19937 random(11);
+    const char alphabet[] = {'\r', '\n', '.', 'a', ' '};
+    for (int round = 0; round < 2000; ++round) {
+        std::string text(random() % 40, 'a');
+        for (char& c : text) c = alphabet[random() % sizeof alphabet];
+        const std::string data = ToSmtpData(text);
+        SCOPED_TRACE(::testing::PrintToString(text));
+        ASSERT_GE(data.size(), 5u);
+        ASSERT_EQ(data.substr(data.size() - 5), "\r\n.\r\n");
+        ASSERT_EQ(data.find("\r\n.\r\n"), data.size() - 5);
+        if (data.size() > 5) {
+            ASSERT_NE(data.substr(0, 3), ".\r\n");
+        }
+        for (std::size_t i = 0; i < data.size(); ++i) {
+            if (data[i] == '\n') {
+                ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
+            }
+        }
+    }
+}
