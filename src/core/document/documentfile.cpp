@@ -1,0 +1,93 @@
+#include "document/documentfile.h"
+
+#include "fileio/archivereader.h"
+#include "fileio/archivewriter.h"
+#include "fileio/wholefile.h"
+#include "records/recordarchive.h"
+
+namespace {
+
+// A rough size so that a large document is built without repeated reallocation.
+std::size_t EstimatedSize(const CDocumentData& data) {
+    std::size_t size = data.subject.size() + data.body.size() + data.emailFieldName.size() + data.separator.size() + 64;
+    for (const CRecord& record : data.records.Records()) size += record.text.size() + 11;
+    for (const std::string& name : data.fieldNames) size += name.size() + 5;
+    return size;
+}
+
+void Fail(std::string* error) {
+    if (error) *error = kUnexpectedFileFormat;
+}
+
+}  // namespace
+
+std::string StoreDocument(const CDocumentData& data) {
+    std::string bytes;
+    bytes.reserve(EstimatedSize(data));
+    CArchiveWriter writer(bytes);
+    writer.WriteString(data.subject);
+    writer.WriteString(data.body);
+    writer.WriteString(data.emailFieldName);
+    writer.WriteString(data.separator);
+    StoreRecords(data.records, writer);
+    writer.WriteInt32(static_cast<std::int32_t>(data.fieldNames.size()));
+    for (const std::string& name : data.fieldNames) writer.WriteString(name);
+    return bytes;
+}
+
+bool LoadDocument(std::string_view bytes, CDocumentData& data, std::string* error) {
+    // Everything is read into locals first so that a file failing half-way changes nothing.
+    CArchiveReader reader(bytes);
+    std::string subject, body, emailFieldName, separator;
+    if (!reader.ReadString(subject) || !reader.ReadString(body) || !reader.ReadString(emailFieldName) ||
+        !reader.ReadString(separator)) {
+        Fail(error);
+        return false;
+    }
+    CRecordList records;
+    if (!LoadRecords(reader, records)) {
+        Fail(error);
+        return false;
+    }
+    std::int32_t count = 0;
+    if (!reader.ReadInt32(count)) {
+        Fail(error);
+        return false;
+    }
+    std::vector<std::string> fieldNames;
+    if (count > 0) {
+        // Each name takes at least its 1-byte prefix.
+        if (static_cast<std::size_t>(count) > reader.Remaining()) {
+            Fail(error);
+            return false;
+        }
+        fieldNames.resize(static_cast<std::size_t>(count));
+        for (std::string& name : fieldNames) {
+            if (!reader.ReadString(name)) {
+                Fail(error);
+                return false;
+            }
+        }
+    }
+
+    data.subject = std::move(subject);
+    data.body = std::move(body);
+    data.emailFieldName = std::move(emailFieldName);
+    data.separator = std::move(separator);
+    data.records.DeleteAll();
+    (void)data.records.GetNextActiveRecord(true);
+    data.records.SetLoadedRecords(records.ReleaseLoadedRecords());
+    data.fieldNames = std::move(fieldNames);
+    data.RebuildFieldNames();
+    return true;
+}
+
+bool SaveDocumentFile(const std::string& path, const CDocumentData& data, std::string* error) {
+    return WriteFileAtomically(path, StoreDocument(data), error);
+}
+
+bool LoadDocumentFile(const std::string& path, CDocumentData& data, std::string* error) {
+    std::string bytes;
+    if (!ReadWholeFile(path, bytes, error)) return false;
+    return LoadDocument(bytes, data, error);
+}

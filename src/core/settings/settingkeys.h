@@ -1,0 +1,74 @@
+#pragma once
+
+// Every section and key of the settings file with its default, in one place, so that no key is
+// spelled twice in the program. Read and write them with the helpers of settingsaccess.h.
+
+struct IntSetting {
+    const char* section;
+    const char* key;
+    int defaultValue;
+};
+
+struct StringSetting {
+    const char* section;
+    const char* key;
+    const char* defaultValue;
+};
+
+namespace settings {
+
+// Send Options (Send, Options dialog, Send Exception prompt).
+inline constexpr IntSetting kRetryCount{"Send Options", "Retry Count", 3};
+inline constexpr IntSetting kSleepTime{"Send Options", "Sleep Time", 10};
+// 0 = Yes (continue), 1 = No (stop).
+inline constexpr IntSetting kExceptionDialogDefault{"Send Options", "Exception Dialog Default", 0};
+// Seconds. The Options dialog reads it with this default (10); the Send Exception prompt reads
+// it with kExceptionDialogTimeoutPromptDefault (0) and raises values below 1 to 1.
+inline constexpr IntSetting kExceptionDialogTimeout{"Send Options", "Exception Dialog Timeout", 10};
+inline constexpr int kExceptionDialogTimeoutPromptDefault = 0;
+// Seconds a single socket read or write may wait before the session gives up.
+inline constexpr IntSetting kSocketTimeout{"Send Options", "Socket Timeout", 60};
+
+// Read by the Options dialog only: the mailing run writes no log.
+inline constexpr StringSetting kLogFileName{"Log File", "File Name", "Quillery.log"};
+
+// Line width of the message body.
+inline constexpr IntSetting kCharsPerLine{"Formatting", "CharsPerLine", 72};
+
+// 0 or 1.
+inline constexpr IntSetting kIsToolTipsActive{"Custom", "IsToolTipsActive", 1};
+
+// Milliseconds to wait for the machine-wide mail lock; start-up writes 30000 every time.
+inline constexpr IntSetting kMailMutexTimeout{"MailMutex", "Timeout", 30000};
+
+inline constexpr StringSetting kFieldSeparator{"CSV", "FieldSeparator", ";"};
+
+// The message pane's font; read without writing back.
+inline constexpr IntSetting kFontHeight{"MessageFont", "lfHeight", 10};
+inline constexpr IntSetting kFontWidth{"MessageFont", "lfWidth", 0};
+inline constexpr IntSetting kFontEscapement{"MessageFont", "lfEscapement", 0};
+inline constexpr IntSetting kFontOrientation{"MessageFont", "lfOrientation", 0};
+inline constexpr IntSetting kFontWeight{"MessageFont", "lfWeight", 0};
+inline constexpr IntSetting kFontItalic{"MessageFont", "lfItalic", 0};
+inline constexpr IntSetting kFontUnderline{"MessageFont", "lfUnderline", 0};
+inline constexpr IntSetting kFontStrikeOut{"MessageFont", "lfStrikeOut", 0};
+inline constexpr IntSetting kFontCharSet{"MessageFont", "lfCharSet", 0};
+inline constexpr IntSetting kFontOutPrecision{"MessageFont", "lfOutPrecision", 0};
+inline constexpr IntSetting kFontClipPrecision{"MessageFont", "lfClipPrecision", 0};
+inline constexpr IntSetting kFontQuality{"MessageFont", "lfQuality", 0};
+inline constexpr IntSetting kFontPitchAndFamily{"MessageFont", "lfPitchAndFamily", 0};
+inline constexpr StringSetting kFontFaceName{"MessageFont", "lfFaceName", "Courier"};
+
+// Split list headers: one key per header, named after the header; the value holds the column
+// positions as decimal numbers separated by ","; read without writing back.
+inline constexpr const char* kSplitListSection = "SplitLB";
+inline constexpr const char* kSplitListDefault = "";
+
+// The most recently used documents: keys "File1" ... "File4".
+inline constexpr const char* kRecentFileSection = "Recent File List";
+inline constexpr const char* kRecentFileKeyPattern = "File%d";
+inline constexpr int kRecentFileCount = 4;
+
+inline constexpr IntSetting kPreviewPages{"Settings", "PreviewPages", 0};
+
+}  // namespace settings

@@ -1,0 +1,134 @@
+#include "fileio/archivereader.h"
+#include "fileio/archivewriter.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+std::string Bytes(std::initializer_list<int> values) {
+    std::string bytes;
+    for (int value : values) bytes.push_back(static_cast<char>(value));
+    return bytes;
+}
+
+std::string Written(std::string_view text) {
+    std::string out;
+    CArchiveWriter(out).WriteString(text);
+    return out;
+}
+
+struct PrefixCase {
+    const char* name;
+    std::size_t length;
+    std::string prefix;
+};
+
+const PrefixCase kPrefixes[] = {
+    {"empty", 0, Bytes({0x00})},
+    {"longest_one_byte", 254, Bytes({0xFE})},
+    {"shortest_three_byte", 255, Bytes({0xFF, 0xFF, 0x00})},
+    {"longest_three_byte", 65533, Bytes({0xFF, 0xFD, 0xFF})},
+    {"shortest_seven_byte_skips_the_wide_mark", 65534, Bytes({0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00})},
+    {"seven_byte", 70000, Bytes({0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00})},
+};
+
+TEST(ArchiveString, WriterUsesTheShortestPrefixAndReaderReadsItBack) {
+    for (const PrefixCase& c : kPrefixes) {
+        SCOPED_TRACE(c.name);
+        std::string text(c.length, 'q');
+        if (!text.empty()) text.back() = '\xE9';
+        const std::string out = Written(text);
+        ASSERT_EQ(out.size(), c.prefix.size() + c.length);
+        EXPECT_EQ(out.substr(0, c.prefix.size()), c.prefix);
+        EXPECT_EQ(out.substr(c.prefix.size()), text);
+
+        CArchiveReader reader(out);
+        std::string back;
+        ASSERT_TRUE(reader.ReadString(back));
+        EXPECT_EQ(back, text);
+        EXPECT_EQ(reader.Remaining(), 0u);
+    }
+}
+
+TEST(ArchiveString, ReaderAcceptsLongerPrefixFormsThanNeeded) {
+    const std::string bytes = Bytes({0xFF, 0x02, 0x00, 'h', 'i', 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, '!'});
+    CArchiveReader reader(bytes);
+    std::string first, second;
+    ASSERT_TRUE(reader.ReadString(first));
+    ASSERT_TRUE(reader.ReadString(second));
+    EXPECT_EQ(first, "hi");
+    EXPECT_EQ(second, "!");
+}
+
+struct WideCase {
+    const char* name;
+    std::string bytes;
+    std::string text;
+};
+
+const WideCase kWide[] = {
+    {"ascii_and_latin1", Bytes({0xFF, 0xFE, 0xFF, 0x02, 'A', 0x00, 0xE9, 0x00}), "A\xE9"},
+    {"outside_latin1_becomes_question_mark", Bytes({0xFF, 0xFE, 0xFF, 0x02, 0xAC, 0x20, 'x', 0x00}), "?x"},
+    {"surrogate_pair_is_one_character", Bytes({0xFF, 0xFE, 0xFF, 0x03, 0x3D, 0xD8, 0x00, 0xDE, 'z', 0x00}), "?z"},
+    {"lone_low_surrogate", Bytes({0xFF, 0xFE, 0xFF, 0x01, 0x00, 0xDC}), "?"},
+    {"empty", Bytes({0xFF, 0xFE, 0xFF, 0x00}), ""},
+    {"three_byte_count", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'k', 0x00}), "k"},
+};
+
+TEST(ArchiveString, WideTextIsConvertedToLatin1) {
+    for (const WideCase& c : kWide) {
+        SCOPED_TRACE(c.name);
+        CArchiveReader reader(c.bytes);
+        std::string text;
+        ASSERT_TRUE(reader.ReadString(text));
+        EXPECT_EQ(text, c.text);
+        EXPECT_EQ(reader.Remaining(), 0u);
+    }
+}
+
+struct BadCase {
+    const char* name;
+    std::string bytes;
+};
+
+const BadCase kBad[] = {
+    {"nothing", ""},
+    {"text_shorter_than_prefix", Bytes({0x05, 'a', 'b', 'c'})},
+    {"three_byte_prefix_cut", Bytes({0xFF, 0x01})},
+    {"seven_byte_prefix_cut", Bytes({0xFF, 0xFF, 0xFF, 0x10, 0x00})},
+    {"huge_length", Bytes({0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a'})},
+    {"wide_mark_without_count", Bytes({0xFF, 0xFE, 0xFF})},
+    {"wide_count_beyond_end", Bytes({0xFF, 0xFE, 0xFF, 0x03, 'a', 0x00, 'b'})},
+    {"wide_huge_count", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F, 'a', 0})},
+    {"wide_mark_twice", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0xFE, 0xFF, 0x00})},
+};
+
+TEST(ArchiveString, ReaderRejectsInputThatEndsEarly) {
+    for (const BadCase& c : kBad) {
+        SCOPED_TRACE(c.name);
+        CArchiveReader reader(c.bytes);
+        std::string text;
+        EXPECT_FALSE(reader.ReadString(text));
+    }
+}
+
+TEST(ArchiveInt32, LittleEndianSignedRoundTripAndShortInput) {
+    std::string out;
+    CArchiveWriter writer(out);
+    writer.WriteInt32(1);
+    writer.WriteInt32(-2);
+    writer.WriteInt32(0x7FFFFFFF);
+    EXPECT_EQ(out, Bytes({1, 0, 0, 0, 0xFE, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}));
+
+    const std::string cut = out.substr(0, 11);
+    CArchiveReader reader(cut);
+    std::int32_t value = 0;
+    ASSERT_TRUE(reader.ReadInt32(value));
+    EXPECT_EQ(value, 1);
+    ASSERT_TRUE(reader.ReadInt32(value));
+    EXPECT_EQ(value, -2);
+    EXPECT_FALSE(reader.ReadInt32(value));
+    EXPECT_EQ(reader.Remaining(), 3u);
+}
+
+}  // namespace
