@@ -1,25 +1,80 @@
 #include <cstdio>
+#include <malloc.h>
 #include <cstring>
+#include <string>
+#include <vector>
+
+#include "clicommon.h"
 
 namespace {
 
 const char kUsage[] =
-    "Usage: quillery-cli [--help] [--version]\n"
+    "Usage: quillery-cli COMMAND ARGUMENTS...\n"
     "\n"
-    "Runs Quillery mailings without the desktop program.\n";
+    "Runs Quillery mailings without the desktop program.\n"
+    "\n"
+    "Commands:\n"
+    "  preview DOC.qlr [--record N]\n"
+    "      Print to stdout, byte for byte, the mail a run would compose for record N\n"
+    "      (1-based, counting every record; default: the first active record with text).\n"
+    "  send DOC.qlr [--server HOST[:PORT]] [--sender ADDR] [--dry-run DIR]\n"
+    "               [--on-failure continue|stop] [--no-save]\n"
+    "      Mail every active record. Server and sender come from the transport store\n"
+    "      unless given; retries, pause and line width from the settings. Each status\n"
+    "      goes to stderr on its own line. After a record failed every attempt,\n"
+    "      --on-failure decides (default: \"Send Options\"/\"Exception Dialog Default\").\n"
+    "      Marks are kept durable in DOC.qlr.marks while the run goes on and saved into\n"
+    "      the document when it ends, so a killed run can simply be run again.\n"
+    "      --dry-run DIR  write each mail to DIR/00001.eml, 00002.eml, ... instead\n"
+    "      --no-save      leave the document and its marks unchanged on disk\n"
+    "      Ctrl-C ends the record in flight, saves the marks and stops.\n"
+    "  import DOC.qlr RECORDS.txt [--append]\n"
+    "      Import Records (replacing records and fields), or with --append add the\n"
+    "      file's lines as records. DOC.qlr is created when missing.\n"
+    "  export DOC.qlr OUT.txt [--separator SEP] [--header]\n"
+    "      Export Records, with SEP between the fields (default: the document's\n"
+    "      separator), with the Delimiter/Email/Headings header when --header is given.\n"
+    "  --help       show this text\n"
+    "  --version    show the version\n"
+    "\n"
+    "Exit codes: 0 every processed record delivered (or the command succeeded),\n"
+    "1 a record failed, 2 usage or document error (nothing changed on disk),\n"
+    "3 mail lock not obtained.\n"
+    "\n"
+    "Environment: QUILLERY_SETTINGS_FILE (the settings file), QUILLERY_TRANSPORT_FILE\n"
+    "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock).\n";
 
 } // namespace
 
 int main(int argc, char** argv)
 {
+    // A run builds a few buffers of the mail's size per record (the mail, its wire form). Above
+    // glibc's default threshold each one is a fresh mmap whose pages fault in and are zeroed on
+    // every mail; keeping them in the heap lets the next mail reuse them.
+    mallopt(M_MMAP_THRESHOLD, 32 * 1024 * 1024);
+    mallopt(M_TRIM_THRESHOLD, 64 * 1024 * 1024);
     if (argc == 2 && std::strcmp(argv[1], "--version") == 0) {
         std::fputs("quillery-cli 1.0\n", stdout);
-        return 0;
+        return kExitOk;
     }
     if (argc == 2 && std::strcmp(argv[1], "--help") == 0) {
         std::fputs(kUsage, stdout);
-        return 0;
+        return kExitOk;
     }
-    std::fputs(kUsage, stderr);
-    return 2;
+    if (argc < 2) {
+        std::fputs(kUsage, stderr);
+        return kExitUsage;
+    }
+    const std::string command = argv[1];
+    const std::vector<std::string> args(argv + 2, argv + argc);
+    if (command == "preview")
+        return RunPreview(args);
+    if (command == "send")
+        return RunSend(args);
+    if (command == "import")
+        return RunImport(args);
+    if (command == "export")
+        return RunExport(args);
+    PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
+    return kExitUsage;
 }

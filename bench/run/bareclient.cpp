@@ -1,0 +1,96 @@
+// The yardstick for quillery-cli's send rate: the same SMTP dialogue, one connection per mail,
+// with a mail composed in advance and nothing else. Usage:
+//   bench_bare_smtp_client HOST PORT MAILFILE COUNT
+// MAILFILE holds the bytes to send after DATA, end-of-data mark included.
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads one reply (continuation lines included); returns its code, 0 on failure.
+int ReadReply(int fd, std::string& pending)
+{
+    for (;;) {
+        const std::size_t end = pending.find('\n');
+        if (end != std::string::npos) {
+            const std::string line = pending.substr(0, end + 1);
+            pending.erase(0, end + 1);
+            if (line.size() >= 4 && line[3] == '-')
+                continue;
+            return std::atoi(line.c_str());
+        }
+        char buffer[4096];
+        const ssize_t got = ::recv(fd, buffer, sizeof buffer, 0);
+        if (got <= 0)
+            return 0;
+        pending.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
+bool SendAll(int fd, const std::string& bytes)
+{
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::send(fd, bytes.data() + done, bytes.size() - done, MSG_NOSIGNAL);
+        if (n <= 0)
+            return false;
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+bool Step(int fd, std::string& pending, const std::string& command, int expected)
+{
+    return SendAll(fd, command) && ReadReply(fd, pending) == expected;
+}
+
+bool SendOne(const sockaddr_in& address, const std::string& mail)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return false;
+    std::string pending;
+    bool ok = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+              ReadReply(fd, pending) == 220 && Step(fd, pending, "HELO bench\r\n", 250) &&
+              Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
+              Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354) &&
+              Step(fd, pending, mail, 250);
+    ok = SendAll(fd, "QUIT\r\n") && ok;
+    ::close(fd);
+    return ok;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 5) {
+        std::fprintf(stderr, "usage: %s HOST PORT MAILFILE COUNT\n", argv[0]);
+        return 2;
+    }
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_port = htons(static_cast<unsigned short>(std::atoi(argv[2])));
+    if (::inet_pton(AF_INET, argv[1], &address.sin_addr) != 1) {
+        std::fprintf(stderr, "not an IPv4 address: %s\n", argv[1]);
+        return 2;
+    }
+    std::ifstream stream(argv[3], std::ios::binary);
+    const std::string mail((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
+    const long count = std::atol(argv[4]);
+    long failed = 0;
+    for (long i = 0; i < count; ++i)
+        failed += SendOne(address, mail) ? 0 : 1;
+    if (failed > 0)
+        std::fprintf(stderr, "%ld of %ld mails failed\n", failed, count);
+    return failed > 0 ? 1 : 0;
+}

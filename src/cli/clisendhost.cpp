@@ -1,0 +1,89 @@
+#include "clisendhost.h"
+
+#include "run/sendtexts.h"
+
+CCliSendHost::CCliSendHost(CRecordList& records, CMarkJournal* journal, FailureAnswer afterFailure, std::FILE* out)
+    : m_records(records), m_journal(journal), m_afterFailure(afterFailure), m_out(out)
+{
+}
+
+CCliSendHost::~CCliSendHost()
+{
+    FlushPendingMark();
+}
+
+void CCliSendHost::WriteLine(const std::string& text)
+{
+    std::fwrite(text.data(), 1, text.size(), m_out);
+    std::fputc('\n', m_out);
+    std::fflush(m_out);
+}
+
+void CCliSendHost::ShowSendStatus(const std::string& text)
+{
+    WriteLine(text);
+}
+
+std::optional<std::string> CCliSendHost::GetNextActiveRecord(bool reset)
+{
+    FlushPendingMark();
+    return m_records.GetNextActiveRecord(reset);
+}
+
+void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
+{
+    const std::optional<std::size_t> index = m_records.MarkCurrentRecord(mark, value);
+    if (!index)
+        return;
+    m_recordsChanged = true;
+    if (mark == RecordMark::Sent && value != 0) {
+        FlushPendingMark();
+        m_pendingSent = index;
+        return;
+    }
+    const bool joinsPending = m_pendingSent && *m_pendingSent == *index;
+    if (!joinsPending)
+        FlushPendingMark();
+    // Only marks that a fold can replay are journalled: setting sent, deactivating.
+    const bool deactivated = mark == RecordMark::Active && value != 0;
+    if (m_journal && (joinsPending || deactivated))
+        m_journalOk = m_journal->Append(*index, m_records.GetRecord(*index).text, joinsPending, deactivated) && m_journalOk;
+    m_pendingSent.reset();
+}
+
+void CCliSendHost::FlushPendingMark()
+{
+    if (!m_pendingSent)
+        return;
+    const std::size_t index = *m_pendingSent;
+    m_pendingSent.reset();
+    if (m_journal && index < m_records.GetCount())
+        m_journalOk = m_journal->Append(index, m_records.GetRecord(index).text, true, false) && m_journalOk;
+}
+
+FailureAnswer CCliSendHost::AskAfterFailure(const std::string& address)
+{
+    WriteLine(FormatSendExceptionMessage(address) + (m_afterFailure == FailureAnswer::Stop ? " Stopping." : " Continuing."));
+    return m_afterFailure;
+}
+
+void CCliSendHost::ShowMessage(const std::string& text)
+{
+    WriteLine(text);
+}
+
+void CCliSendHost::ShowAttemptError(const std::string& reason)
+{
+    if (!reason.empty())
+        WriteLine(reason);
+}
+
+void CCliSendHost::ShowTransportNotice(const std::string& text)
+{
+    std::string line = text;
+    for (char& c : line) {
+        if (c == '\n')
+            c = ' ';
+    }
+    WriteLine(line);
+}

@@ -1,0 +1,47 @@
+#pragma once
+
+#include <cstdio>
+#include <optional>
+#include <string>
+
+#include "records/recordlist.h"
+#include "run/markjournal.h"
+#include "run/sendhost.h"
+
+// The send loop's host for the command line: statuses and messages go to a stream (stderr), one
+// per line; the records are the document's own list; the answer after a failed record is fixed
+// in advance; every mark goes to the marks journal (when one is given) as soon as the record's
+// outcome is known, in a single entry per record.
+class CCliSendHost : public CSendHost {
+public:
+    // `records` and `journal` (may be null: marks stay in memory) must outlive the host.
+    CCliSendHost(CRecordList& records, CMarkJournal* journal, FailureAnswer afterFailure, std::FILE* out);
+    ~CCliSendHost() override;
+
+    void ShowSendStatus(const std::string& text) override;
+    std::optional<std::string> GetNextActiveRecord(bool reset) override;
+    void MarkCurrentRecord(RecordMark mark, int value) override;
+    FailureAnswer AskAfterFailure(const std::string& address) override;
+    void ShowMessage(const std::string& text) override;
+    void ShowAttemptError(const std::string& reason) override;
+    void ShowTransportNotice(const std::string& text) override;
+
+    // Writes a mark still held back; call when the run has ended.
+    void FlushPendingMark();
+    // True once any record changed; false when a journal write failed.
+    bool RecordsChanged() const { return m_recordsChanged; }
+    bool JournalOk() const { return m_journalOk; }
+
+private:
+    void WriteLine(const std::string& text);
+
+    CRecordList& m_records;
+    CMarkJournal* m_journal;
+    FailureAnswer m_afterFailure;
+    std::FILE* m_out;
+    // A delivered record gets "sent" and then "deactivated"; both go out in one entry so that a
+    // record is never journalled as sent but still active.
+    std::optional<std::size_t> m_pendingSent;
+    bool m_recordsChanged = false;
+    bool m_journalOk = true;
+};

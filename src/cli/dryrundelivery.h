@@ -1,0 +1,24 @@
+#pragma once
+
+#include <ctime>
+#include <functional>
+#include <string>
+
+#include "run/maildelivery.h"
+
+// A dry run's delivery: composes each mail as SendMail would and writes it to
+// <folder>/00001.eml, 00002.eml, ... (numbered per delivered mail, five digits or more),
+// replacing a file of that name. Counts as delivered when the file was written.
+class CDryRunDelivery : public CMailDelivery {
+public:
+    // `folder` must exist. `clock` (may be empty: the current time) gives the Date line's moment.
+    CDryRunDelivery(std::string folder, std::string sender, std::function<std::time_t()> clock = {});
+
+    [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
+
+private:
+    std::string m_folder;
+    std::string m_sender;
+    std::function<std::time_t()> m_clock;
+    unsigned long m_count = 0;
+};

@@ -1,0 +1,81 @@
+#include <charconv>
+#include <cstdio>
+#include <ctime>
+#include <string>
+#include <vector>
+
+#include "clicommon.h"
+#include "run/mailpreparer.h"
+#include "run/markjournal.h"
+#include "settings/settingsaccess.h"
+#include "settings/transportsettings.h"
+#include "transport/composemessage.h"
+#include "transport/transporthost.h"
+
+namespace {
+
+class CStderrNotice : public CTransportHost {
+public:
+    void ShowTransportNotice(const std::string& text) override { PrintError(text); }
+};
+
+// 1-based, counting every record.
+bool ParseRecordNumber(const std::string& text, std::size_t& number)
+{
+    const char* end = text.data() + text.size();
+    const auto parsed = std::from_chars(text.data(), end, number);
+    return parsed.ec == std::errc() && parsed.ptr == end && number > 0;
+}
+
+}  // namespace
+
+int RunPreview(const std::vector<std::string>& args)
+{
+    CliArguments parsed;
+    if (!ParseOrReport("preview", args, {{"record", true}}, 1, 1, parsed))
+        return kExitUsage;
+    const std::string& documentPath = parsed.positional[0];
+    std::size_t number = 0;
+    if (const auto text = parsed.Value("record"); text && !ParseRecordNumber(*text, number))
+        return UsageError("preview", "'--record' needs a record number from 1 on");
+
+    CDocumentData document;
+    if (!LoadCliDocument(documentPath, document, false))
+        return kExitUsage;
+    // A run killed before it saved its marks left them in the journal: the preview shows the
+    // record a run would take next.
+    (void)ApplyMarkJournal(documentPath, document.records);
+
+    const CRecordList& records = document.records;
+    std::size_t index = 0;
+    if (number > 0) {
+        if (number > records.GetCount()) {
+            PrintError("Record " + std::to_string(number) + " is out of range: the document has " +
+                       std::to_string(records.GetCount()) + " records.");
+            return kExitUsage;
+        }
+        index = number - 1;
+    } else {
+        while (index < records.GetCount() &&
+               (records.GetRecord(index).active == 0 || records.GetRecord(index).text.empty()))
+            ++index;
+        if (index == records.GetCount()) {
+            PrintError("The document has no active record with text.");
+            return kExitUsage;
+        }
+    }
+
+    std::string server;
+    std::string sender;
+    (void)LoadTransportSettings(server, sender);
+    const int charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
+    CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
+                           document.m_fieldNames, charsPerLine);
+    PreparedMail mail;
+    preparer.Prepare(records.GetRecord(index).text, mail);
+    CStderrNotice notices;
+    const std::string message =
+        ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments, std::time(nullptr), &notices);
+    std::fwrite(message.data(), 1, message.size(), stdout);
+    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+}

@@ -1,0 +1,69 @@
+#include "run/mailpreparer.h"
+
+#include <algorithm>
+
+#include "records/fieldsplit.h"
+
+namespace {
+
+CTemplateExpander MakeExpander(CTemplateFileSource* files)
+{
+    return files ? CTemplateExpander(*files) : CTemplateExpander();
+}
+
+}  // namespace
+
+CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTemplate, std::string emailField,
+                             std::string separator, std::vector<std::string> fieldNames, int charsPerLine,
+                             CTemplateFileSource* files)
+    : m_subjectTemplate(std::move(subjectTemplate)),
+      m_bodyTemplate(std::move(bodyTemplate)),
+      m_emailField(std::move(emailField)),
+      m_separator(std::move(separator)),
+      m_fieldNames(std::move(fieldNames)),
+      m_charsPerLine(charsPerLine),
+      m_fieldMode(!m_emailField.empty() && !m_separator.empty() && !m_fieldNames.empty()),
+      m_subjectExpander(MakeExpander(files)),
+      m_bodyExpander(MakeExpander(files))
+{
+    if (m_fieldMode) {
+        for (const std::string& name : m_fieldNames)
+            m_fields[name];
+        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
+        // The subject's set-up holds for the whole run; only its expansion is per record.
+        m_subjectExpander.SetTemplate(m_subjectTemplate, kSubjectWidth, m_fields);
+    }
+}
+
+void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
+{
+    if (m_fieldMode) {
+        BuildFieldMap(m_fields, m_fieldNames, recordText, m_separator);
+        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
+        m_subjectExpander.ClearResult();
+        m_subjectExpander.Expand();
+        mail.subject = m_subjectExpander.GetResult();
+        m_bodyExpander.ClearResult();
+        m_bodyExpander.Expand();
+        mail.body = m_bodyExpander.GetResult();
+        const auto email = m_fields.find(m_emailField);
+        mail.address = email == m_fields.end() ? std::string() : email->second;
+    } else {
+        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
+        m_bodyExpander.ClearResult();
+        m_bodyExpander.Expand();
+        mail.body = m_bodyExpander.GetResult();
+        mail.subject = m_subjectTemplate;
+        mail.address = recordText;
+    }
+    mail.address = RemoveSpaces(std::move(mail.address));
+    mail.attachments.clear();
+    for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
+        mail.attachments.emplace_back(attachment.description, attachment.path);
+}
+
+std::string RemoveSpaces(std::string text)
+{
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "records/fieldmap.h"
+#include "template/templateexpander.h"
+#include "transport/composemessage.h"
+
+class CTemplateFileSource;
+
+// One record's mail before composition.
+struct PreparedMail {
+    std::string address;  // the recipients, spaces removed
+    std::string subject;
+    std::string body;
+    MailAttachments attachments;  // those of the body's expansion
+};
+
+// Expands the subject and the body for one record after another, as the send loop does.
+//
+// Field mode (the e-mail field and the separator are not empty and there is at least one field
+// name): the record is split into a field map, the subject and the body are expanded against it
+// (the subject at width 1000, the body at `charsPerLine`) and the address is the e-mail field's
+// value. Otherwise the body is expanded against an empty map, the subject is used as written and
+// the address is the whole record text. The subject is expanded before the body. Every space
+// (code 32) is removed from the address.
+class CMailPreparer {
+public:
+    static constexpr int kSubjectWidth = 1000;
+
+    // `fieldNames` are the non-empty field names, copied. `files` (not owned, may be null for the
+    // real file system) must outlive the preparer.
+    CMailPreparer(std::string subjectTemplate, std::string bodyTemplate, std::string emailField,
+                  std::string separator, std::vector<std::string> fieldNames, int charsPerLine,
+                  CTemplateFileSource* files = nullptr);
+    CMailPreparer(const CMailPreparer&) = delete;
+    CMailPreparer& operator=(const CMailPreparer&) = delete;
+
+    bool IsFieldMode() const { return m_fieldMode; }
+
+    // Fills `mail` for the record text.
+    void Prepare(const std::string& recordText, PreparedMail& mail);
+
+private:
+    std::string m_subjectTemplate;
+    std::string m_bodyTemplate;
+    std::string m_emailField;
+    std::string m_separator;
+    std::vector<std::string> m_fieldNames;
+    int m_charsPerLine;
+    bool m_fieldMode;
+    FieldMap m_fields;
+    CTemplateExpander m_subjectExpander;
+    CTemplateExpander m_bodyExpander;
+};
+
+// Every space (code 32) removed; tabs and other bytes stay.
+std::string RemoveSpaces(std::string text);

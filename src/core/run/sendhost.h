@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <string>
+
+#include "records/recordlist.h"
+#include "transport/transporthost.h"
+
+enum class FailureAnswer { Continue, Stop };
+
+// What the send loop needs from its front end. The loop calls these on its own thread, one at a
+// time, and waits for each to return; it assumes nothing about which thread carries them out,
+// so a GUI may forward each call to its UI thread and block until it is done. The attachment
+// notice is CTransportHost::ShowTransportNotice.
+class CSendHost : public CTransportHost {
+public:
+    // Shows a status text (the status bar's first pane).
+    virtual void ShowSendStatus(const std::string& text) = 0;
+
+    // The record list's run cursor. With `reset`: back before the first record, returns nothing.
+    // Otherwise: moves to the next record that is active and has non-empty text and returns a copy
+    // of its text, or returns nothing (the cursor then goes back before the first record).
+    virtual std::optional<std::string> GetNextActiveRecord(bool reset) = 0;
+
+    // At the run cursor: RecordMark::Sent sets `sent` (value non-zero) or clears it;
+    // RecordMark::Active with a non-zero value deactivates the record.
+    virtual void MarkCurrentRecord(RecordMark mark, int value) = 0;
+
+    // The Send Exception prompt after a record failed all its attempts: go on, or stop the run.
+    // `address` is the record's address as used for the attempts.
+    virtual FailureAnswer AskAfterFailure(const std::string& address) = 0;
+
+    // A message box with an OK button; returns once the user has seen it.
+    virtual void ShowMessage(const std::string& text) = 0;
+
+    // Why one attempt failed, in one line (the GUI may ignore it; the command line prints it).
+    virtual void ShowAttemptError(const std::string& /*reason*/) {}
+};

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <atomic>
+#include <chrono>
+#include <string>
+#include <vector>
+
+class CSendHost;
+class CMailDelivery;
+class CTemplateFileSource;
+
+// Everything one mailing run needs, filled completely before the run starts and not touched by
+// anyone else afterwards. Built by the front end's Send command; SendWorker takes it over.
+struct SendJob {
+    // The front end (status, records, prompts, messages); not owned, outlives the run.
+    CSendHost* pHost = nullptr;
+    // Where mails go; not owned, outlives the run.
+    CMailDelivery* pDelivery = nullptr;
+    // Files named by tags; not owned; null for the real file system.
+    CTemplateFileSource* pFiles = nullptr;
+
+    int nRetryCount = 3;     // "Send Options"/"Retry Count": attempts per record
+    int nSleepTime = 10;     // "Send Options"/"Sleep Time": pause after each failed attempt, in seconds
+    int nCharsPerLine = 72;  // "Formatting"/"CharsPerLine"
+    std::string strBody;
+    std::string strSubject;
+    std::string strEmailField;
+    std::string strSeparator;
+    // The document's non-empty field names, copied when Send runs, so the front end may rebuild
+    // its own list while the run proceeds.
+    std::vector<std::string> fieldNames;
+
+    // The document's run flags (see CDocumentData); not owned. The loop goes on only while
+    // *pSending is 1; anyone (a UI thread, a signal handler) may set it to 0 to abort.
+    std::atomic<int>* pSending = nullptr;
+    std::atomic<int>* pIdle = nullptr;
+
+    // The mail lock file; empty for DefaultMailLockPath().
+    std::string strLockPath;
+    // The length of one unit of nSleepTime. Seconds, as the Options dialog labels the value;
+    // tests shorten it.
+    std::chrono::milliseconds pauseUnit{1000};
+};

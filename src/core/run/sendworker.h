@@ -1,0 +1,36 @@
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "run/sendjob.h"
+
+enum class SendRunEnd {
+    Finished,     // no further active record
+    Stopped,      // the user chose stop after a failed record
+    Aborted,      // *pSending was found 0
+    LockTimedOut, // the mail lock was not obtained in time (10005 shown)
+    LockError,    // the lock file cannot be opened (10005 shown, the reason through ShowAttemptError)
+};
+
+struct SendRunResult {
+    SendRunEnd end = SendRunEnd::Finished;
+    int sentCount = 0;
+    int failedCount = 0;
+    std::string finalMessage;  // empty when the lock was not obtained
+};
+
+// The mailing run, on whatever thread calls it; takes the job over and frees it.
+//
+// Takes the mail lock ("MailMutex"/"Timeout" milliseconds, written back), then for each record
+// that pHost->GetNextActiveRecord gives: prepares the mail (CMailPreparer), shows
+// "Sending to ..." statuses, makes up to nRetryCount attempts with a pause of nSleepTime units
+// after each failed one, marks a delivered record sent and deactivated, asks the host after a
+// record that failed every attempt (continue: deactivated; stop: the run ends, record untouched).
+// At the end: resets the cursor, shows "Send aborted at user request" when *pSending is 0, sets
+// *pSending to 0 and *pIdle to 1, releases the lock and shows the final message.
+// When the lock cannot be had: "Could not send the mail (no mutex available).", flags to idle,
+// nothing else. An abort while waiting for the lock ends the wait at once and the run as an
+// aborted one without records.
+// A job without host, delivery or flags does nothing and returns Finished with no message.
+SendRunResult SendWorker(std::unique_ptr<SendJob> job);

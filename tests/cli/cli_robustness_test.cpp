@@ -1,0 +1,153 @@
+#include <chrono>
+#include <cstdio>
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "clifixture.h"
+#include "clirunner.h"
+#include "loopbacksmtp.h"
+#include "run/maillock.h"
+#include "serverprocess.h"
+
+namespace {
+
+class CliRobustnessTest : public CliTest {};
+
+// Every recipient of the stored mails, counted (the server writes one .json per mail).
+std::map<std::string, int> CountRecipients(const std::string& folder)
+{
+    std::map<std::string, int> counts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const std::string text = ReadFileBytes(entry.path());
+        const std::size_t open = text.find("[\"");
+        const std::size_t close = text.find("\"]");
+        if (open != std::string::npos && close != std::string::npos)
+            ++counts[text.substr(open + 2, close - open - 2)];
+    }
+    return counts;
+}
+
+TEST_F(CliRobustnessTest, KilledRunRunAgainMailsEveryoneOnceButTheOneInFlight)
+{
+    constexpr int kRecords = 200;
+    std::vector<CRecord> records;
+    for (int i = 0; i < kRecords; ++i)
+        records.push_back(CRecord{"r" + std::to_string(i) + "@example.com", 1, 0});
+    WriteDocument("big.qlr", "Hello", "Body line\r\n", {""}, "(none)", records);
+
+    std::filesystem::create_directory(File("mails"));
+    CServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", File("mails"),
+                              "--lifetime", "120"},
+                             10000, &error))
+        << error;
+    const std::vector<std::string> args{"send", File("big.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
+                                        "--sender", "me@x"};
+
+    // A random moment inside the run: once the server has stored a random number of mails.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const int killAfter = std::uniform_int_distribution<int>(1, kRecords - 20)(random);
+    SCOPED_TRACE("killed after mail " + std::to_string(killAfter));
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "/mail-%04d.json", killAfter);
+    const pid_t first = StartCli(args, Folder(), File("first.out"), File("first.err"));
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(WaitForFile(File("mails") + stem, 30000));
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitCli(first, 10000), -1);
+    int storedBefore = 0;
+    for (const auto& [recipient, count] : CountRecipients(File("mails")))
+        storedBefore += count;
+    EXPECT_LT(storedBefore, kRecords);
+    EXPECT_TRUE(std::filesystem::exists(File("big.qlr.marks")));
+
+    const CliResult second = RunCli(args, Folder(), 120000);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+
+    const std::map<std::string, int> counts = CountRecipients(File("mails"));
+    int twice = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const auto found = counts.find("r" + std::to_string(i) + "@example.com");
+        ASSERT_NE(found, counts.end()) << i;
+        EXPECT_LE(found->second, 2) << i;
+        twice += found->second == 2 ? 1 : 0;
+    }
+    EXPECT_LE(twice, 1);
+    for (const CRecord& record : ReadRecords("big.qlr")) {
+        EXPECT_EQ(record.sent, 1);
+        EXPECT_EQ(record.active, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("big.qlr.marks")));
+}
+
+TEST_F(CliRobustnessTest, SecondRunWaitsForTheLockOrGivesUp)
+{
+    WriteDocument("a.qlr", "S", "B", {""}, "(none)", {{"a@x", 1, 0}});
+    WriteDocument("b.qlr", "S", "B", {""}, "(none)", {{"b@x", 1, 0}});
+    // Each mail takes the server 1.5 s, so the first run holds the lock that long.
+    CLoopbackSmtpServer server({}, CLoopbackSmtpServer::Behaviour::Accept, 1500);
+    const std::string port = "127.0.0.1:" + std::to_string(server.Port());
+    auto startHolder = [&](const std::string& name) {
+        const pid_t pid = StartCli({"send", File(name), "--server", port, "--sender", "me@x"}, Folder(),
+                                   File(name + ".out"), File(name + ".err"));
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+        while (TryMailLockFree(File("mail.lock")) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        return pid;
+    };
+
+    WriteSettings("[Send Options]\nSleep Time=0\n[MailMutex]\nTimeout=200\n");
+    const pid_t holder = startHolder("a.qlr");
+    const CliResult refused = RunCli({"send", File("b.qlr"), "--server", port, "--sender", "me@x"}, Folder());
+    EXPECT_EQ(refused.exitCode, 3);
+    EXPECT_EQ(refused.err, "Could not send the mail (no mutex available).\n");
+    EXPECT_EQ(ReadRecords("b.qlr")[0].active, 1);
+    EXPECT_EQ(WaitCli(holder, 20000), 0);
+
+    WriteSettings("[Send Options]\nSleep Time=0\n[MailMutex]\nTimeout=20000\n");
+    WriteDocument("a.qlr", "S", "B", {""}, "(none)", {{"a2@x", 1, 0}});
+    const pid_t secondHolder = startHolder("a.qlr");
+    const auto start = std::chrono::steady_clock::now();
+    const CliResult waited = RunCli({"send", File("b.qlr"), "--server", port, "--sender", "me@x"}, Folder());
+    EXPECT_EQ(waited.exitCode, 0) << waited.err;
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+    EXPECT_EQ(WaitCli(secondHolder, 20000), 0);
+    EXPECT_EQ(server.Delivered(), (std::vector<std::string>{"a@x", "a2@x", "b@x"}));
+}
+
+TEST_F(CliRobustnessTest, InterruptEndsTheRecordInFlightAndSavesTheMarks)
+{
+    std::vector<CRecord> records;
+    for (int i = 0; i < 20; ++i)
+        records.push_back(CRecord{"r" + std::to_string(i) + "@x", 1, 0});
+    WriteDocument("slow.qlr", "S", "B", {""}, "(none)", records);
+    CLoopbackSmtpServer server({}, CLoopbackSmtpServer::Behaviour::Accept, 200);
+    const pid_t run = StartCli({"send", File("slow.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
+                                "--sender", "me@x"},
+                               Folder(), File("slow.out"), File("slow.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    ::kill(run, SIGINT);
+    EXPECT_EQ(WaitCli(run, 10000), 0);
+    const std::string err = ReadFileBytes(File("slow.err"));
+    EXPECT_NE(err.find("Send aborted at user request\nMessage Sent!\n"), std::string::npos) << err;
+
+    const std::vector<std::string> delivered = server.Delivered();
+    EXPECT_GT(delivered.size(), 0u);
+    EXPECT_LT(delivered.size(), 20u);
+    const std::vector<CRecord> saved = ReadRecords("slow.qlr");
+    ASSERT_EQ(saved.size(), 20u);
+    for (std::size_t i = 0; i < saved.size(); ++i)
+        EXPECT_EQ(saved[i].sent, i < delivered.size() ? 1 : 0) << i;
+    EXPECT_FALSE(std::filesystem::exists(File("slow.qlr.marks")));
+}
+
+}  // namespace
