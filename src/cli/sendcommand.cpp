@@ -135,8 +135,9 @@ int RunSend(const std::vector<std::string>& args)
         config.server = server;
         config.sender = sender;
         config.timeout = std::chrono::seconds(socketTimeout);
-        // No abort predicate: an interrupted dialogue could lose a mail the server took, so the
-        // record in flight runs to its end (bounded by the socket time-out).
+        // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
+        // within a second and its record keeps its marks (at most that one may have arrived).
+        config.abortRequested = [&document] { return document.m_bSending.load() == 0; };
         delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
     }
 

@@ -145,9 +145,34 @@ TEST_F(CliRobustnessTest, InterruptEndsTheRecordInFlightAndSavesTheMarks)
     EXPECT_LT(delivered.size(), 20u);
     const std::vector<CRecord> saved = ReadRecords("slow.qlr");
     ASSERT_EQ(saved.size(), 20u);
+    std::size_t marked = 0;
+    while (marked < saved.size() && saved[marked].sent)
+        ++marked;
+    // The interrupted attempt may have reached the server before its answer came back.
+    EXPECT_TRUE(marked == delivered.size() || marked + 1 == delivered.size()) << marked;
     for (std::size_t i = 0; i < saved.size(); ++i)
-        EXPECT_EQ(saved[i].sent, i < delivered.size() ? 1 : 0) << i;
+        EXPECT_EQ(saved[i].sent, i < marked ? 1 : 0) << i;
     EXPECT_FALSE(std::filesystem::exists(File("slow.qlr.marks")));
+}
+
+TEST_F(CliRobustnessTest, InterruptDoesNotWaitForASilentServer)
+{
+    WriteSettings("[Send Options]\nSleep Time=0\nSocket Timeout=60\n");
+    WriteDocument("silent.qlr", "S", "B", {""}, "(none)", {{"a@x", 1, 0}, {"b@x", 1, 0}});
+    CLoopbackSmtpServer server({}, CLoopbackSmtpServer::Behaviour::Accept, 5000);
+    const pid_t run = StartCli({"send", File("silent.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
+                                "--sender", "me@x"},
+                               Folder(), File("silent.out"), File("silent.err"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    const auto interrupted = std::chrono::steady_clock::now();
+    ::kill(run, SIGINT);
+    EXPECT_EQ(WaitCli(run, 10000), 0);
+    EXPECT_LT(std::chrono::steady_clock::now() - interrupted, std::chrono::milliseconds(2500));
+    const std::vector<CRecord> saved = ReadRecords("silent.qlr");
+    ASSERT_EQ(saved.size(), 2u);
+    EXPECT_EQ(saved[0].sent, 0);
+    EXPECT_EQ(saved[0].active, 1);
+    EXPECT_EQ(saved[1].active, 1);
 }
 
 }  // namespace
