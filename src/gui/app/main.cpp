@@ -1,11 +1,21 @@
 #include <QApplication>
 
-#include "app/mainframe.h"
+#include "app/quilleryapp.h"
+#include "app/tooltipsetting.h"
+#include "common/programicon.h"
 
 int main(int argc, char** argv)
 {
-    QApplication app(argc, argv);
-    CMainFrame frame;
-    frame.showMaximized();
-    return app.exec();
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Quillery"));
+    QApplication::setDesktopFileName(QStringLiteral("quillery"));
+    QApplication::setWindowIcon(ProgramIcon());
+    InstallToolTipSwitch(&application);
+
+    CQuilleryApp app;
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    if (!app.InitInstance(arguments))
+        return 1;
+    return application.exec();
 }

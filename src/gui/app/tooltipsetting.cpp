@@ -4,6 +4,8 @@
 #include <QObject>
 #include <atomic>
 
+#include "settings/settingsaccess.h"
+
 namespace {
 
 std::atomic<bool> g_toolTipsActive{true};
@@ -22,6 +24,15 @@ public:
 };
 
 } // namespace
+
+void ApplyToolTipSetting()
+{
+    const bool active = ReadInt(settings::kIsToolTipsActive) != 0;
+    g_toolTipsActive.store(active);
+    // The key exists from now on and holds exactly 0 or 1; a failed write only means the
+    // next read falls back to the default, so there is nothing to report.
+    (void)WriteInt(settings::kIsToolTipsActive, active ? 1 : 0);
+}
 
 bool ToolTipsActive()
 {

@@ -1,6 +1,24 @@
 #include "document/quillerydoc.h"
 
+#include <QFile>
 #include <QFileInfo>
+
+#include "document/documentdata.h"
+#include "document/documentfile.h"
+#include "editor/messageview.h"
+#include "records/destinationsview.h"
+#include "recordfiles/databaseview.h"
+
+namespace {
+
+// Paths (and the reasons the core gives, which quote them) are in the file system's own
+// encoding, not document text.
+std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+}  // namespace
 
 CQuilleryDoc::CQuilleryDoc(QObject* parent)
     : QObject(parent)
@@ -34,4 +52,52 @@ void CQuilleryDoc::SetTitle(const QString& title)
         return;
     m_title = title;
     emit titleChanged(title);
+}
+
+bool CQuilleryDoc::SaveFile(const QString& path, QString* error)
+{
+    CDocumentData data;
+    data.subject = m_panes.message->Subject();
+    data.body = m_panes.message->Body();
+    data.records.Assign(m_panes.destinations->Records());
+    // The separator and e-mail field are read from the pane's controls, as typed.
+    m_panes.database->TakeOverEntries();
+    data.emailFieldName = m_panes.database->EmailFieldName();
+    data.separator = m_panes.database->Separator();
+    data.fieldNames = m_panes.database->FieldNames();
+
+    std::string reason;
+    if (!SaveDocumentFile(NativePath(path), data, &reason)) {
+        if (error)
+            *error = QFile::decodeName(reason.c_str());
+        return false;
+    }
+    SetPathName(path);
+    SetModifiedFlag(false);
+    return true;
+}
+
+bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
+{
+    CDocumentData data;
+    std::string reason;
+    if (!LoadDocumentFile(NativePath(path), data, &reason)) {
+        if (error)
+            *error = QFile::decodeName(reason.c_str());
+        return false;
+    }
+    m_panes.message->SetSubject(data.subject);
+    m_panes.message->SetBody(data.body);
+    // The e-mail field is set before the field list arrives; the pane keeps the name and
+    // picks it once its choices are rebuilt from the list.
+    m_panes.database->SetEmailFieldName(data.emailFieldName);
+    m_panes.database->SetSeparator(data.separator);
+    m_panes.destinations->SetRecords(data.records.ReleaseLoadedRecords());
+    m_panes.database->SetFieldNames(data.fieldNames);
+    m_fieldNames = std::move(data.m_fieldNames);
+
+    SetPathName(path);
+    // Filling the panes reports changes; a document just read is unmodified.
+    SetModifiedFlag(false);
+    return true;
 }

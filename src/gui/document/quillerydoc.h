@@ -36,6 +36,19 @@ public:
     QString Title() const { return m_title; }
     void SetTitle(const QString& title);
 
+    // Copies the panes' values into a core document and writes it to `path` atomically
+    // (message pane, destinations pane, data-fields pane, in that order). Returns false
+    // when writing fails: the file on disk is then unchanged, `*error` (when given) says
+    // why, and the path and modified flag stay as they were. On success the document takes
+    // `path` and becomes unmodified. Requires SetPanes.
+    [[nodiscard]] bool SaveFile(const QString& path, QString* error = nullptr);
+
+    // Reads the file at `path` and puts its values into the panes (message pane, data-fields
+    // pane, then records and field names). Returns false when the file cannot be read
+    // (`*error` gives the system's reason) or is not a document ("Unexpected file format.");
+    // the panes are then untouched. On success the document takes `path` and is unmodified.
+    [[nodiscard]] bool LoadFile(const QString& path, QString* error = nullptr);
+
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);

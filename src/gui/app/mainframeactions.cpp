@@ -1,0 +1,232 @@
+// The command table of the main frame: every command's text and prompt, the two menu
+// resources, the accelerators and the toolbar.
+
+#include <QAction>
+#include <QMenu>
+#include <QMenuBar>
+#include <QToolBar>
+
+#include "app/commandids.h"
+#include "app/mainframe.h"
+#include "app/toolbaricons.h"
+
+namespace {
+
+struct CommandSpec {
+    int id;
+    const char* text;
+    // Status-bar prompt; after "\n" the tool tip. Empty: no prompt.
+    const char* prompt;
+};
+
+using namespace command;
+
+const CommandSpec kCommands[] = {
+    {kFileNew, "&New\tCtrl+N", "Create a new document\nNew"},
+    {kFileOpen, "&Open...\tCtrl+O", "Open an existing document\nOpen"},
+    {kFileClose, "&Close", "Close the active document\nClose"},
+    {kFileSave, "&Save\tCtrl+S", "Save the active document\nSave"},
+    {kFileSaveAs, "Save &As...", "Save the active document with a new name\nSave As"},
+    {kFilePrint, "Print", ""},
+    {kSendOptions, "Send Options", "Set the send options\nSend Options"},
+    {kSend, "Send", "Send to the current destinations list\nSend"},
+    {kAbortSend, "Abort send", "Abort the current send\nAbort Send"},
+    {kAppExit, "E&xit", "Quit the application; prompts to save documents\nExit"},
+    {kEditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo"},
+    {kEditCut, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut"},
+    {kEditCopy, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy"},
+    {kEditPaste, "&Paste\tCtrl+V", "Insert Clipboard contents\nPaste"},
+    {kEditSelectAll, "Select All\tCtrl+A", ""},
+    {kEditFind, "&Find...", "Find the specified text"},
+    {kEditReplace, "&Replace...", "Replace the specified text"},
+    {kClearRecords, "Clear &Records", ""},
+    {kClearDataFields, "Clear Data &Fields", ""},
+    {kActivateAllRecords, "&Activate All Records", "Set all records to green\nActivate Records"},
+    {kDeactivateAllRecords, "&Deactivate All Records", "Set all records to red\nDeactivate Records"},
+    {kInvertAllRecords, "&Invert All Records", "Togle 'red/green' status of recods\nInvert Records"},
+    {kDeactivateDuplicateRecords, "Deactivate D&uplicate Records",
+     "Deactivate Duplicate Records\nDeactivate Duplicate Records"},
+    {kSortRecords, "&Sort Records...", "Sort record list"},
+    {kDiscardDeactivatedRecords, "Discard Deactivated Records", "Discard deactivated records from record list"},
+    {kDiscardBlankRecords, "Discard Blank Records", "Discard blank records from record list"},
+    {kAppendRecords, "Append Records...", "Append records from file"},
+    {kImportMessage, "Import &Message", "Import message and subject\nImport message"},
+    {kImportRecords, "Import &Records", "Import records from a database\nImport records"},
+    {kExportMessage, "Export &Message", "Export message and subject\nExport message"},
+    {kExportRecords, "Export &Records", "Export records to a database\nExport records"},
+    {kViewToolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar"},
+    {kViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar"},
+    {kSelectMessageFont, "Select Message Font", "Select the font of the message editors\nSelect Message Font"},
+    {kWindowCascade, "&Cascade", "Arrange windows so they overlap\nCascade Windows"},
+    {kWindowTile, "&Tile", "Arrange windows as non-overlapping tiles\nTile Windows"},
+    {kWindowArrange, "&Arrange Icons", "Arrange icons at the bottom of the window\nArrange Icons"},
+    {kHelpTopics, "&Help Topics", "List Help topics\nHelp Topics"},
+    {kHelpTopicsNoDoc, "&Help Topics", "List Help topics\nHelp Topics"},
+    {kAppAbout, "&About Quillery...", "Display program information, version number and copyright\nAbout"},
+    {kContextHelp, "Help", "Display help for clicked on buttons, menus and windows\nHelp"},
+    {kHelp, "Help", ""},
+    {kNextPane, "Next Pane", "Switch to the next window pane\nNext Pane"},
+    {kPreviousPane, "Previous Pane", "Switch back to the previous window pane\nPrevious Pane"},
+};
+
+struct AcceleratorSpec {
+    int id;
+    QKeyCombination keys;
+};
+
+// Table 128, in its order; a command with two keys gets both.
+const AcceleratorSpec kAccelerators[] = {
+    {kFileNew, Qt::CTRL | Qt::Key_N},
+    {kFileOpen, Qt::CTRL | Qt::Key_O},
+    {kFileSave, Qt::CTRL | Qt::Key_S},
+    {kFilePrint, Qt::CTRL | Qt::Key_P},
+    {kEditUndo, Qt::CTRL | Qt::Key_Z},
+    {kEditUndo, Qt::ALT | Qt::Key_Backspace},
+    {kEditCut, Qt::CTRL | Qt::Key_X},
+    {kEditCut, Qt::SHIFT | Qt::Key_Delete},
+    {kEditCopy, Qt::CTRL | Qt::Key_C},
+    {kEditCopy, Qt::CTRL | Qt::Key_Insert},
+    {kEditPaste, Qt::CTRL | Qt::Key_V},
+    {kEditPaste, Qt::SHIFT | Qt::Key_Insert},
+    {kNextPane, QKeyCombination(Qt::Key_F6)},
+    {kPreviousPane, Qt::SHIFT | Qt::Key_F6},
+    {kContextHelp, Qt::SHIFT | Qt::Key_F1},
+    {kHelp, QKeyCombination(Qt::Key_F1)},
+};
+
+// Commands handled by later parts of the program: disabled until those parts connect them.
+const int kDeferredCommands[] = {
+    kFilePrint, kSend, kAbortSend, kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
+    kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
+    kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
+    kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage, kExportRecords,
+    kSelectMessageFont,
+    // Always disabled: there is no context help and no help file.
+    kContextHelp, kHelpTopicsNoDoc,
+};
+
+constexpr int kSeparator = 0;
+constexpr int kRecentFiles = -1;
+
+// Menu 128, shown while no document window is open.
+const int kFileMenuNoDocument[] = {kFileNew, kFileOpen, kSeparator, kRecentFiles, kSeparator, kAppExit};
+const int kViewMenuNoDocument[] = {kViewToolbar, kViewStatusBar};
+const int kHelpMenuNoDocument[] = {kHelpTopicsNoDoc, kSeparator, kAppAbout};
+
+// Menu 129.
+const int kFileMenu[] = {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSeparator, kSendOptions,
+                         kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
+const int kEditMenu[] = {kEditUndo, kSeparator, kEditCut, kEditCopy, kEditPaste, kSeparator,
+                         kEditSelectAll, kSeparator, kEditFind, kEditReplace};
+const int kRecordsMenu[] = {kClearRecords, kClearDataFields, kSeparator, kActivateAllRecords,
+                            kDeactivateAllRecords, kSeparator, kInvertAllRecords, kDeactivateDuplicateRecords,
+                            kSeparator, kSortRecords, kSeparator, kDiscardDeactivatedRecords,
+                            kDiscardBlankRecords, kSeparator, kAppendRecords};
+const int kImportMenu[] = {kImportMessage, kImportRecords};
+const int kExportMenu[] = {kExportMessage, kExportRecords};
+const int kViewMenu[] = {kViewToolbar, kViewStatusBar, kSeparator, kSelectMessageFont};
+const int kWindowMenu[] = {kWindowCascade, kWindowTile, kWindowArrange};
+const int kHelpMenu[] = {kHelpTopics, kSeparator, kAppAbout};
+
+// Toolbar 128; kSeparator marks a gap.
+const int kToolBarButtons[] = {kFileNew, kFileOpen, kFileSave, kSeparator, kEditUndo, kEditCut, kEditCopy,
+                               kEditPaste, kSeparator, kSelectMessageFont, kSeparator, kImportMessage,
+                               kExportMessage, kImportRecords, kExportRecords, kSeparator, kSend, kAbortSend,
+                               kSeparator, kContextHelp};
+
+}  // namespace
+
+QAction* CMainFrame::AddAction(int commandId, const QString& text, const QString& prompt)
+{
+    auto* action = new QAction(text, this);
+    action->setData(commandId);
+    action->setObjectName(QStringLiteral("command%1").arg(commandId));
+    const qsizetype newline = prompt.indexOf(QLatin1Char('\n'));
+    const QString statusPrompt = newline < 0 ? prompt : prompt.left(newline);
+    action->setStatusTip(statusPrompt);
+    // QAction::toolTip falls back to the text with '&' and the shortcut part stripped.
+    if (newline >= 0)
+        action->setToolTip(prompt.mid(newline + 1));
+    // Added to the frame too, so its keys work whichever menu resource is shown.
+    addAction(action);
+    m_actions[commandId] = action;
+    return action;
+}
+
+void CMainFrame::CreateActions()
+{
+    for (const CommandSpec& spec : kCommands)
+        AddAction(spec.id, QString::fromLatin1(spec.text), QString::fromLatin1(spec.prompt));
+
+    std::map<int, QList<QKeySequence>> keys;
+    for (const AcceleratorSpec& spec : kAccelerators)
+        keys[spec.id].append(QKeySequence(spec.keys));
+    for (const auto& [id, sequences] : keys)
+        m_actions.at(id)->setShortcuts(sequences);
+
+    for (int i = 0; i < CRecentFileList::kSize; ++i) {
+        QAction* action = AddAction(kRecentFile1 + i, QString(), QStringLiteral("Open this document"));
+        action->setVisible(false);
+        m_recentFileActions.append(action);
+    }
+    m_pRecentPlaceholder = new QAction(QStringLiteral("Recent File"), this);
+    m_pRecentPlaceholder->setEnabled(false);
+
+    for (int id : kDeferredCommands)
+        m_actions.at(id)->setEnabled(false);
+
+    for (int id : {kViewToolbar, kViewStatusBar}) {
+        m_actions.at(id)->setCheckable(true);
+        m_actions.at(id)->setChecked(true);
+    }
+}
+
+void CMainFrame::CreateMenus()
+{
+    auto build = [this](const QString& title, const auto& items) {
+        auto* menu = new QMenu(title, this);
+        for (int id : items) {
+            if (id == kSeparator) {
+                menu->addSeparator();
+            } else if (id == kRecentFiles) {
+                menu->addAction(m_pRecentPlaceholder);
+                menu->addActions(m_recentFileActions);
+            } else {
+                menu->addAction(m_actions.at(id));
+            }
+        }
+        menuBar()->addMenu(menu);
+        return menu;
+    };
+    m_menusNoDocument = {build(QStringLiteral("&File"), kFileMenuNoDocument),
+                         build(QStringLiteral("&View"), kViewMenuNoDocument),
+                         build(QStringLiteral("&Help"), kHelpMenuNoDocument)};
+    m_menusDocument = {build(QStringLiteral("&File"), kFileMenu),     build(QStringLiteral("&Edit"), kEditMenu),
+                       build(QStringLiteral("&Records"), kRecordsMenu), build(QStringLiteral("&Import"), kImportMenu),
+                       build(QStringLiteral("&Export"), kExportMenu),   build(QStringLiteral("&View"), kViewMenu),
+                       build(QStringLiteral("&Window"), kWindowMenu),   build(QStringLiteral("&Help"), kHelpMenu)};
+    m_pWindowMenu = m_menusDocument.at(6);
+    m_pWindowMenu->addSeparator();
+}
+
+void CMainFrame::CreateToolBar()
+{
+    m_pToolBar = new QToolBar(QStringLiteral("Toolbar"), this);
+    m_pToolBar->setObjectName(QStringLiteral("toolbar"));
+    m_pToolBar->setAllowedAreas(Qt::AllToolBarAreas);
+    m_pToolBar->setFloatable(true);
+    m_pToolBar->setMovable(true);
+    m_pToolBar->setIconSize(QSize(16, 16));
+    for (int id : kToolBarButtons) {
+        if (id == kSeparator) {
+            m_pToolBar->addSeparator();
+            continue;
+        }
+        QAction* action = m_actions.at(id);
+        action->setIcon(ToolBarIcon(id));
+        m_pToolBar->addAction(action);
+    }
+    addToolBar(Qt::TopToolBarArea, m_pToolBar);
+    connect(m_actions.at(kViewToolbar), &QAction::toggled, m_pToolBar, &QToolBar::setVisible);
+    connect(m_pToolBar, &QToolBar::visibilityChanged, m_actions.at(kViewToolbar), &QAction::setChecked);
+}

@@ -1,0 +1,206 @@
+#include "settings/optionsdlg.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFormLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/tooltipsetting.h"
+#include "common/latin1.h"
+#include "common/messagebox.h"
+#include "common/programicon.h"
+#include "settings/numberfield.h"
+
+namespace {
+
+QLabel* BuddyLabel(const QString& text, QWidget* buddy)
+{
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
+    return label;
+}
+
+QLineEdit* NumberEdit(const QString& objectName)
+{
+    auto* edit = new QLineEdit;
+    edit->setObjectName(objectName);
+    edit->setMaximumWidth(90);
+    return edit;
+}
+
+}  // namespace
+
+COptionsDlg::COptionsDlg(QWidget* parent)
+    : QDialog(parent)
+    , m_pMailServer(new QLineEdit)
+    , m_pSender(new QLineEdit)
+    , m_pSleepTime(NumberEdit(QStringLiteral("sleepTime")))
+    , m_pRetryCount(NumberEdit(QStringLiteral("retryCount")))
+    , m_pExceptionDefault(new QComboBox)
+    , m_pExceptionTimeout(NumberEdit(QStringLiteral("exceptionTimeout")))
+    , m_pLogFile(new QLineEdit)
+    , m_pBrowse(new QPushButton(QStringLiteral("...")))
+    , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
+    , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
+{
+    setWindowTitle(QStringLiteral("Options"));
+    setWindowIcon(ProgramIcon());
+    m_pMailServer->setObjectName(QStringLiteral("mailServer"));
+    m_pSender->setObjectName(QStringLiteral("sender"));
+    m_pLogFile->setObjectName(QStringLiteral("logFile"));
+    m_pExceptionDefault->setObjectName(QStringLiteral("exceptionDefault"));
+    m_pExceptionDefault->addItems({QStringLiteral("Yes (continue)"), QStringLiteral("No (stop)")});
+    m_pBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
+    m_pBrowse->setAutoDefault(false);
+    connect(m_pBrowse, &QPushButton::clicked, this, &COptionsDlg::BrowseLogFile);
+    BuildLayout();
+}
+
+void COptionsDlg::BuildLayout()
+{
+    auto* server = new QGroupBox(QStringLiteral("Server options"));
+    auto* serverForm = new QFormLayout(server);
+    serverForm->addRow(BuddyLabel(QStringLiteral("&Mail Server (SMTP):"), m_pMailServer), m_pMailServer);
+    serverForm->addRow(BuddyLabel(QStringLiteral("Sender &address:"), m_pSender), m_pSender);
+
+    auto* send = new QGroupBox(QStringLiteral("Send options"));
+    auto* sendForm = new QFormLayout(send);
+    sendForm->addRow(BuddyLabel(QStringLiteral("Sleep &time (sec):"), m_pSleepTime), m_pSleepTime);
+    sendForm->addRow(BuddyLabel(QStringLiteral("&Retry count:"), m_pRetryCount), m_pRetryCount);
+
+    auto* exception = new QGroupBox(QStringLiteral("Exception dialog options"));
+    auto* exceptionForm = new QFormLayout(exception);
+    exceptionForm->addRow(BuddyLabel(QStringLiteral("Default:"), m_pExceptionDefault), m_pExceptionDefault);
+    exceptionForm->addRow(BuddyLabel(QStringLiteral("Timeout (sec):"), m_pExceptionTimeout), m_pExceptionTimeout);
+
+    auto* logRow = new QHBoxLayout;
+    logRow->addWidget(BuddyLabel(QStringLiteral("Log file:"), m_pLogFile));
+    logRow->addWidget(m_pLogFile, 1);
+    m_pBrowse->setFixedWidth(m_pBrowse->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    logRow->addWidget(m_pBrowse);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(server);
+    left->addWidget(send);
+    left->addWidget(exception);
+    left->addLayout(logRow);
+    left->addStretch(1);
+
+    auto* formatting = new QGroupBox(QStringLiteral("Formatting"));
+    auto* formattingRow = new QHBoxLayout(formatting);
+    formattingRow->addWidget(m_pCharsPerLine);
+    auto* charsLabel = new QLabel(QStringLiteral("chars per line"));
+    charsLabel->setBuddy(m_pCharsPerLine);
+    m_pCharsPerLine->setAccessibleName(QStringLiteral("chars per line"));
+    m_pCharsPerLine->setMaximumWidth(60);
+    formattingRow->addWidget(charsLabel, 1);
+
+    auto* custom = new QGroupBox(QStringLiteral("Custom"));
+    auto* customBox = new QVBoxLayout(custom);
+    customBox->addWidget(m_pToolTips);
+
+    auto* ok = new QPushButton(QStringLiteral("OK"));
+    ok->setObjectName(QStringLiteral("ok"));
+    ok->setDefault(true);
+    connect(ok, &QPushButton::clicked, this, &COptionsDlg::accept);
+    auto* cancel = new QPushButton(QStringLiteral("Cancel"));
+    cancel->setObjectName(QStringLiteral("cancel"));
+    cancel->setAutoDefault(false);
+    connect(cancel, &QPushButton::clicked, this, &COptionsDlg::reject);
+
+    auto* right = new QVBoxLayout;
+    right->addWidget(formatting);
+    right->addWidget(custom);
+    right->addStretch(1);
+    right->addWidget(ok);
+    right->addWidget(cancel);
+
+    auto* columns = new QHBoxLayout(this);
+    columns->addLayout(left, 3);
+    columns->addLayout(right, 2);
+    setMinimumWidth(520);
+}
+
+void COptionsDlg::WriteControls()
+{
+    m_pMailServer->setText(FromBytes(m_strMailServer));
+    m_pSender->setText(FromBytes(m_strSender));
+    m_pSleepTime->setText(QString::number(m_nSleepTime));
+    m_pRetryCount->setText(QString::number(m_nRetryCount));
+    m_pExceptionDefault->setCurrentIndex(m_nExceptionDefault >= 0 && m_nExceptionDefault < m_pExceptionDefault->count()
+                                             ? m_nExceptionDefault
+                                             : -1);
+    m_pExceptionTimeout->setText(QString::number(m_nExceptionTimeout));
+    m_pLogFile->setText(QFile::decodeName(m_strLogFile.c_str()));
+    m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
+    m_pToolTips->setChecked(m_bToolTips);
+}
+
+bool COptionsDlg::ReadControls()
+{
+    auto refuse = [this](QLineEdit* field, const QString& message) {
+        ShowMessage(this, message, QMessageBox::Warning);
+        field->setFocus(Qt::OtherFocusReason);
+        field->selectAll();
+        return false;
+    };
+    const QString positive = QStringLiteral("Please enter a positive integer.");
+
+    m_strMailServer = ToBytes(m_pMailServer->text());
+    m_strSender = ToBytes(m_pSender->text());
+    const auto sleepTime = ParseSignedField(m_pSleepTime->text());
+    if (!sleepTime)
+        return refuse(m_pSleepTime, QStringLiteral("Please enter an integer."));
+    m_nSleepTime = *sleepTime;
+    const auto retryCount = ParseUnsignedField(m_pRetryCount->text());
+    if (!retryCount)
+        return refuse(m_pRetryCount, positive);
+    m_nRetryCount = *retryCount;
+    m_nExceptionDefault = m_pExceptionDefault->currentIndex();
+    const auto timeout = ParseUnsignedField(m_pExceptionTimeout->text());
+    if (!timeout)
+        return refuse(m_pExceptionTimeout, positive);
+    m_nExceptionTimeout = *timeout;
+    m_strLogFile = QFile::encodeName(m_pLogFile->text()).toStdString();
+    const auto charsPerLine = ParseUnsignedField(m_pCharsPerLine->text());
+    if (!charsPerLine)
+        return refuse(m_pCharsPerLine, positive);
+    m_nCharsPerLine = *charsPerLine;
+    m_bToolTips = m_pToolTips->isChecked();
+    return true;
+}
+
+void COptionsDlg::accept()
+{
+    if (ReadControls())
+        QDialog::accept();
+}
+
+void COptionsDlg::BrowseLogFile()
+{
+    QFileDialog dialog(this, QStringLiteral("Log File"));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    // Qt reads the patterns inside the parentheses; "*" is how every file is matched here.
+    dialog.setNameFilters({QStringLiteral("Log Files (*.log)"), QStringLiteral("Text Files (*.txt)"),
+                           QStringLiteral("All Files (*)")});
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    if (!m_pLogFile->text().isEmpty())
+        dialog.selectFile(m_pLogFile->text());
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        ApplyToolTipSetting();
+        return;
+    }
+    ApplyToolTipSetting();
+    m_pLogFile->setText(dialog.selectedFiles().constFirst());
+    ReadControls();
+}

@@ -1,0 +1,63 @@
+#include "settings/sendoptions.h"
+
+#include "app/tooltipsetting.h"
+#include "common/messagebox.h"
+#include "settings/optionsdlg.h"
+#include "settings/settingsaccess.h"
+#include "settings/transportsettings.h"
+
+namespace {
+
+// Unsigned fields show a stored negative number as 0 rather than refusing to open.
+int NotNegative(int value)
+{
+    return value < 0 ? 0 : value;
+}
+
+}  // namespace
+
+bool RunSendOptions(QWidget* parent)
+{
+    using namespace settings;
+    COptionsDlg dialog(parent);
+    // A missing transport file leaves the fields empty, which is what a first use shows.
+    (void)LoadTransportSettings(dialog.m_strMailServer, dialog.m_strSender);
+
+    dialog.m_nRetryCount = NotNegative(ReadInt(kRetryCount));
+    dialog.m_nSleepTime = ReadInt(kSleepTime);
+    dialog.m_nExceptionDefault = ReadInt(kExceptionDialogDefault);
+    dialog.m_nExceptionTimeout = NotNegative(ReadInt(kExceptionDialogTimeout));
+    dialog.m_strLogFile = ReadString(kLogFileName);
+    dialog.m_nCharsPerLine = NotNegative(ReadIntWriteBack(kCharsPerLine));
+    dialog.m_bToolTips = ReadInt(kIsToolTipsActive) != 0;
+
+    // Written before the dialog shows, so that opening and cancelling it creates every key.
+    // A settings file that cannot be written only means the defaults are read again later.
+    (void)WriteInt(kRetryCount, dialog.m_nRetryCount);
+    (void)WriteInt(kSleepTime, dialog.m_nSleepTime);
+    (void)WriteInt(kExceptionDialogDefault, dialog.m_nExceptionDefault);
+    (void)WriteInt(kExceptionDialogTimeout, dialog.m_nExceptionTimeout);
+    (void)WriteString(kLogFileName, dialog.m_strLogFile);
+    (void)WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0);
+
+    dialog.WriteControls();
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    if (accepted) {
+        const bool transportSaved =
+            SaveTransportSettings(dialog.m_strMailServer, dialog.m_strSender) == kTransportOk;
+        bool optionsSaved = WriteInt(kRetryCount, dialog.m_nRetryCount);
+        optionsSaved = WriteInt(kSleepTime, dialog.m_nSleepTime) && optionsSaved;
+        optionsSaved = WriteInt(kExceptionDialogDefault, dialog.m_nExceptionDefault) && optionsSaved;
+        optionsSaved = WriteInt(kExceptionDialogTimeout, dialog.m_nExceptionTimeout) && optionsSaved;
+        optionsSaved = WriteString(kLogFileName, dialog.m_strLogFile) && optionsSaved;
+        optionsSaved = WriteInt(kCharsPerLine, dialog.m_nCharsPerLine) && optionsSaved;
+        optionsSaved = WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0) && optionsSaved;
+        // The user pressed OK believing the values kept; a lost value must not pass silently.
+        if (!transportSaved)
+            ShowMessage(parent, QStringLiteral("The mail server and the sender address could not be saved."));
+        if (!optionsSaved)
+            ShowMessage(parent, QStringLiteral("The options could not be written to the settings file."));
+    }
+    ApplyToolTipSetting();
+    return accepted;
+}

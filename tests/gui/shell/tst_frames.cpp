@@ -1,0 +1,350 @@
+#include <QLabel>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QScrollArea>
+#include <QSignalSpy>
+#include <QSplitter>
+#include <QStatusBar>
+#include <QToolBar>
+#include <QToolTip>
+#include <QtTest>
+
+#include "app/aboutdlg.h"
+#include "app/childframe.h"
+#include "app/commandids.h"
+#include "app/keyindicators.h"
+#include "app/mainframe.h"
+#include "app/tooltipsetting.h"
+#include "document/quillerydoc.h"
+#include "editor/edittoolsview.h"
+#include "editor/messageview.h"
+#include "guitestsupport.h"
+#include "recordfiles/databaseview.h"
+#include "records/destinationsview.h"
+#include "settings/settingsaccess.h"
+
+namespace {
+
+QStringList Titles(const QList<QMenu*>& menus)
+{
+    QStringList titles;
+    for (QMenu* menu : menus)
+        titles.append(menu->title());
+    return titles;
+}
+
+// A menu's visible entries, "-" for a separator.
+QStringList Entries(QMenu* menu)
+{
+    QStringList entries;
+    for (QAction* action : menu->actions())
+        if (action->isVisible())
+            entries.append(action->isSeparator() ? QStringLiteral("-") : action->text());
+    return entries;
+}
+
+QWidget* PaneIn(QSplitter* splitter, int index)
+{
+    return qobject_cast<QScrollArea*>(splitter->widget(index))->widget();
+}
+
+}  // namespace
+
+class TestFrames : public QObject {
+    Q_OBJECT
+private slots:
+    void Menus_SwitchBetweenNoDocumentAndDocument();
+    void DocumentMenus_HoldTheCommandsInOrder();
+    void CommandsOfLaterFeatures_ExistDisabled();
+    void Accelerators_MatchTheTable();
+    void ToolBar_ButtonsTipsAndPrompts();
+    void StatusBar_IdleTextSendStatusAndIndicators();
+    void ChildFrame_GridHoldsThePanesAtTheirStartSizes();
+    void HelpKey_AsksForTheActivePanesContext();
+    void AboutBox_ShowsTheVersion();
+    void ToolTipSetting_IsAppliedAndWrittenBack();
+};
+
+void TestFrames::Menus_SwitchBetweenNoDocumentAndDocument()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.show();
+    const QStringList noDocument{"&File", "&View", "&Help"};
+    QCOMPARE(frame.MenuId(), kMenuNoDocument);
+    QCOMPARE(Titles(frame.VisibleMenus()), noDocument);
+    QCOMPARE(Entries(frame.VisibleMenus().at(0)),
+             (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "Recent File", "-", "E&xit"}));
+    QCOMPARE(Entries(frame.VisibleMenus().at(2)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));
+    QVERIFY(!frame.VisibleMenus().at(2)->actions().at(0)->isEnabled());
+
+    frame.NewDocument();
+    QCOMPARE(frame.MenuId(), kMenuDocument);
+    QCOMPARE(Titles(frame.VisibleMenus()),
+             (QStringList{"&File", "&Edit", "&Records", "&Import", "&Export", "&View", "&Window", "&Help"}));
+
+    frame.ActiveChildFrame()->parentWidget()->close();
+    QTRY_COMPARE(frame.MenuId(), kMenuNoDocument);
+    QCOMPARE(Titles(frame.VisibleMenus()), noDocument);
+}
+
+void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.NewDocument();
+    const QList<QMenu*> menus = frame.VisibleMenus();
+    QCOMPARE(Entries(menus.at(0)), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S",
+                                                "Save &As...", "-", "Send Options", "Send", "Abort send", "-",
+                                                "Recent File", "-", "E&xit"}));
+    QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+                                                "&Paste\tCtrl+V", "-", "Select All\tCtrl+A", "-", "&Find...",
+                                                "&Replace..."}));
+    QCOMPARE(Entries(menus.at(2)),
+             (QStringList{"Clear &Records", "Clear Data &Fields", "-", "&Activate All Records",
+                          "&Deactivate All Records", "-", "&Invert All Records", "Deactivate D&uplicate Records", "-",
+                          "&Sort Records...", "-", "Discard Deactivated Records", "Discard Blank Records", "-",
+                          "Append Records..."}));
+    QCOMPARE(Entries(menus.at(3)), (QStringList{"Import &Message", "Import &Records"}));
+    QCOMPARE(Entries(menus.at(4)), (QStringList{"Export &Message", "Export &Records"}));
+    QCOMPARE(Entries(menus.at(5)), (QStringList{"&Toolbar", "&Status Bar", "-", "Select Message Font"}));
+    QCOMPARE(Entries(menus.at(6)), (QStringList{"&Cascade", "&Tile", "&Arrange Icons", "-", "&1 Message1"}));
+    QCOMPARE(Entries(menus.at(7)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));
+}
+
+void TestFrames::CommandsOfLaterFeatures_ExistDisabled()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.NewDocument();
+    using namespace command;
+    for (int id : {kSend, kAbortSend, kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
+                   kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
+                   kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
+                   kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage,
+                   kExportRecords, kSelectMessageFont, kContextHelp}) {
+        QAction* action = frame.Action(id);
+        QVERIFY2(action, qPrintable(QString::number(id)));
+        QVERIFY2(!action->isEnabled(), qPrintable(QString::number(id)));
+        QCOMPARE(action->data().toInt(), id);
+    }
+    for (int id : {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSendOptions, kAppExit, kAppAbout,
+                   kHelpTopics, kWindowCascade, kWindowTile})
+        QVERIFY2(frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    QVERIFY(!frame.Action(12345));
+}
+
+void TestFrames::Accelerators_MatchTheTable()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    struct Row {
+        int id;
+        QList<QKeySequence> keys;
+    };
+    using namespace command;
+    const Row rows[] = {
+        {kFileNew, {QKeySequence(Qt::CTRL | Qt::Key_N)}},
+        {kFileOpen, {QKeySequence(Qt::CTRL | Qt::Key_O)}},
+        {kFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
+        {kFilePrint, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
+        {kEditUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+        {kEditCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
+        {kEditCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
+        {kEditPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},
+        {kNextPane, {QKeySequence(Qt::Key_F6)}},
+        {kPreviousPane, {QKeySequence(Qt::SHIFT | Qt::Key_F6)}},
+        {kContextHelp, {QKeySequence(Qt::SHIFT | Qt::Key_F1)}},
+        {kHelp, {QKeySequence(Qt::Key_F1)}},
+        {kEditSelectAll, {}},
+    };
+    for (const Row& row : rows)
+        QVERIFY2(frame.Action(row.id)->shortcuts() == row.keys, qPrintable(QString::number(row.id)));
+    // The accelerators work without any menu: Ctrl+N makes a new document.
+    frame.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    frame.activateWindow();
+    QTest::keyClick(&frame, Qt::Key_N, Qt::ControlModifier);
+    QCOMPARE(frame.ChildFrames().size(), 1);
+}
+
+void TestFrames::ToolBar_ButtonsTipsAndPrompts()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    QStringList buttons;
+    for (QAction* action : frame.ToolBar()->actions())
+        buttons.append(action->isSeparator() ? QStringLiteral("|") : QString::number(action->data().toInt()));
+    QCOMPARE(buttons.join(QLatin1Char(' ')),
+             QStringLiteral("57600 57601 57603 | 57643 57635 57634 57637 | 20002 | 32771 32773 32772 32774 | "
+                            "20001 20003 | 57669"));
+    for (QAction* action : frame.ToolBar()->actions())
+        QVERIFY(action->isSeparator() || !action->icon().isNull());
+    QAction* send = frame.Action(command::kSend);
+    QCOMPARE(send->toolTip(), QStringLiteral("Send"));
+    QCOMPARE(send->statusTip(), QStringLiteral("Send to the current destinations list"));
+    QCOMPARE(frame.Action(command::kImportRecords)->toolTip(), QStringLiteral("Import records"));
+    QCOMPARE(frame.Action(command::kImportRecords)->statusTip(), QStringLiteral("Import records from a database"));
+    QCOMPARE(frame.Action(command::kAbortSend)->toolTip(), QStringLiteral("Abort Send"));
+
+    frame.Action(command::kViewToolbar)->trigger();
+    QVERIFY(frame.ToolBar()->isHidden());
+    frame.Action(command::kViewToolbar)->trigger();
+    QVERIFY(!frame.ToolBar()->isHidden());
+}
+
+void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.show();
+    QCOMPARE(frame.IdleMessage()->text(), QStringLiteral("For Help, press F1"));
+    frame.ShowSendStatus(QStringLiteral("Sending to a@example.com"));
+    QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Sending to a@example.com"));
+    // A prompt replaces it; when the pointer leaves, the idle text is back.
+    QStatusTipEvent prompt(QStringLiteral("Create a new document"));
+    QApplication::sendEvent(&frame, &prompt);
+    QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Create a new document"));
+    QStatusTipEvent leave{QString()};
+    QApplication::sendEvent(&frame, &leave);
+    QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    QVERIFY(frame.IdleMessage()->isVisible());
+
+    CKeyIndicators* indicators = frame.KeyIndicators();
+    QCOMPARE(indicators->CapsIndicator()->accessibleName(), QStringLiteral("CAP"));
+    QCOMPARE(indicators->NumIndicator()->accessibleName(), QStringLiteral("NUM"));
+    QCOMPARE(indicators->ScrollIndicator()->accessibleName(), QStringLiteral("SCRL"));
+    // Offscreen there is no keyboard state to read: the indicators stay blank.
+    QVERIFY(!CKeyIndicators::PlatformReportsLocks());
+    QVERIFY(indicators->CapsIndicator()->text().isEmpty());
+
+    frame.Action(command::kViewStatusBar)->trigger();
+    QVERIFY(frame.statusBar()->isHidden());
+}
+
+void TestFrames::ChildFrame_GridHoldsThePanesAtTheirStartSizes()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.resize(1100, 800);
+    frame.show();
+    CChildFrame* child = frame.NewDocument();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    QVERIFY(child->parentWidget()->isMaximized());
+
+    const CPaneSet& panes = child->Panes();
+    QCOMPARE(child->Document()->Panes().message, panes.message);
+    QCOMPARE(child->Document()->Panes().database, panes.database);
+    QCOMPARE(PaneIn(child->TopSplitter(), 0), panes.message);
+    QCOMPARE(PaneIn(child->TopSplitter(), 1), panes.editTools);
+    QCOMPARE(PaneIn(child->BottomSplitter(), 0), panes.destinations);
+    QCOMPARE(PaneIn(child->BottomSplitter(), 1), panes.database);
+
+    QCOMPARE(child->RowSplitter()->sizes().at(0), CChildFrame::kFirstRowHeight);
+    QCOMPARE(child->TopSplitter()->sizes().at(0), CChildFrame::kFirstColumnWidth);
+    QCOMPARE(child->BottomSplitter()->sizes().at(0), CChildFrame::kFirstColumnWidth);
+
+    // One column bar: moving it in the top half moves it in the bottom half too, down to 10 px.
+    child->TopSplitter()->setSizes({5, 2000});
+    emit child->TopSplitter()->splitterMoved(5, 1);
+    QCOMPARE(child->TopSplitter()->sizes().at(0), CChildFrame::kMinimumCellSize);
+    QCOMPARE(child->BottomSplitter()->sizes().at(0), CChildFrame::kMinimumCellSize);
+    child->RowSplitter()->setSizes({0, 2000});
+    QCOMPARE(child->RowSplitter()->sizes().at(0), CChildFrame::kMinimumCellSize);
+}
+
+void TestFrames::HelpKey_AsksForTheActivePanesContext()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.show();
+    QSignalSpy help(&frame, &CMainFrame::helpRequested);
+
+    // Without a document window F1 asks for nothing.
+    frame.Action(command::kHelp)->trigger();
+    QCOMPARE(help.count(), 0);
+
+    CChildFrame* child = frame.NewDocument();
+    QVERIFY(QTest::qWaitForWindowExposed(&frame));
+    // The message pane is active at first; F6 walks the grid row by row.
+    const int expected[] = {0x20082, 0x20065, 0x20083, 0x20090, 0x20082};
+    for (size_t i = 0; i < std::size(expected); ++i) {
+        frame.Action(command::kHelp)->trigger();
+        QCOMPARE(help.count(), 1);
+        QCOMPARE(help.takeLast().at(0).toInt(), expected[i]);
+        frame.Action(command::kNextPane)->trigger();
+    }
+    frame.Action(command::kPreviousPane)->trigger();
+    frame.Action(command::kPreviousPane)->trigger();
+    frame.Action(command::kHelp)->trigger();
+    QCOMPARE(help.takeLast().at(0).toInt(), 0x20090);
+
+    // A focused control makes its pane the active one.
+    QWidget probe(child->Panes().destinations);
+    probe.setFocusPolicy(Qt::StrongFocus);
+    probe.show();
+    probe.setFocus();
+    QTRY_COMPARE(child->ActivePane(), static_cast<QWidget*>(child->Panes().destinations));
+    frame.Action(command::kHelp)->trigger();
+    QCOMPARE(help.takeLast().at(0).toInt(), 0x20083);
+
+    frame.Action(command::kHelpTopics)->trigger();
+    QCOMPARE(help.takeLast().at(0).toInt(), kHelpContentsContext);
+}
+
+void TestFrames::AboutBox_ShowsTheVersion()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    auto text = std::make_shared<QString>();
+    auto title = std::make_shared<QString>();
+    CModalWatcher about([text, title](QWidget* modal) {
+        *title = modal->windowTitle();
+        if (auto* label = modal->findChild<QLabel*>(QStringLiteral("version")))
+            *text = label->text();
+        qobject_cast<QDialog*>(modal)->accept();
+    });
+    frame.Action(command::kAppAbout)->trigger();
+    QVERIFY(about.Seen());
+    QCOMPARE(*title, QStringLiteral("About Quillery"));
+    QCOMPARE(*text, QStringLiteral("Quillery 1.0 (Build 971016)"));
+}
+
+void TestFrames::ToolTipSetting_IsAppliedAndWrittenBack()
+{
+    CSettingsSandbox sandbox;
+    QWidget widget;
+    widget.setToolTip(QStringLiteral("tip"));
+    widget.resize(50, 50);
+    widget.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&widget));
+    auto askForTip = [&widget] {
+        QHelpEvent event(QEvent::ToolTip, QPoint(5, 5), widget.mapToGlobal(QPoint(5, 5)));
+        QApplication::sendEvent(&widget, &event);
+    };
+
+    QVERIFY(WriteInt(settings::kIsToolTipsActive, 0));
+    ApplyToolTipSetting();
+    QVERIFY(!ToolTipsActive());
+    askForTip();
+    QVERIFY(!QToolTip::isVisible());
+
+    // Any non-zero value switches them on and is stored as 1.
+    QVERIFY(WriteInt(settings::kIsToolTipsActive, 7));
+    ApplyToolTipSetting();
+    QVERIFY(ToolTipsActive());
+    QVERIFY(sandbox.SettingsText().contains(QStringLiteral("IsToolTipsActive=1")));
+    askForTip();
+    QTRY_VERIFY(QToolTip::isVisible());
+    QToolTip::hideText();
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    InstallToolTipSwitch(&application);
+    TestFrames test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_frames.moc"

@@ -1,0 +1,277 @@
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFileDialog>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QtTest>
+
+#include "app/tooltipsetting.h"
+#include "guitestsupport.h"
+#include "settings/numberfield.h"
+#include "settings/optionsdlg.h"
+#include "settings/sendoptions.h"
+#include "settings/settingsaccess.h"
+#include "settings/transportsettings.h"
+
+namespace {
+
+// Runs the Send Options command and hands its dialog to `action`, which must close it.
+bool RunWithDialog(const std::function<void(COptionsDlg*)>& action, bool* seen)
+{
+    CModalWatcher watcher([action](QWidget* modal) {
+        auto* dialog = qobject_cast<COptionsDlg*>(modal);
+        QVERIFY(dialog);
+        action(dialog);
+    });
+    const bool accepted = RunSendOptions(nullptr);
+    *seen = watcher.Seen();
+    return accepted;
+}
+
+QPushButton* OkButton(COptionsDlg* dialog)
+{
+    return dialog->findChild<QPushButton*>(QStringLiteral("ok"));
+}
+
+}  // namespace
+
+class TestOptions : public QObject {
+    Q_OBJECT
+private slots:
+    void FirstUse_ShowsDefaults_AndCancelLeavesEveryKey();
+    void Ok_StoresEveryValueAndTheTransportSettings();
+    void BadNumber_KeepsDialogOpenOnTheField_data();
+    void BadNumber_KeepsDialogOpenOnTheField();
+    void LogFileBrowse_CancelKeepsField_ConfirmAddsTxt();
+    void Labels_NameTheirFields();
+    void NumberFields_Parse_data();
+    void NumberFields_Parse();
+};
+
+void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
+{
+    CSettingsSandbox sandbox;
+    QMap<QString, QString> shown;
+    bool seen = false;
+    const bool accepted = RunWithDialog(
+        [&shown](COptionsDlg* dialog) {
+            shown["server"] = dialog->MailServerEdit()->text();
+            shown["sender"] = dialog->SenderEdit()->text();
+            shown["retry"] = dialog->RetryCountEdit()->text();
+            shown["sleep"] = dialog->SleepTimeEdit()->text();
+            shown["default"] = dialog->ExceptionDefaultList()->currentText();
+            shown["timeout"] = dialog->ExceptionTimeoutEdit()->text();
+            shown["log"] = dialog->LogFileEdit()->text();
+            shown["chars"] = dialog->CharsPerLineEdit()->text();
+            shown["tips"] = dialog->ToolTipsCheck()->isChecked() ? "on" : "off";
+            shown["caption"] = dialog->windowTitle();
+            dialog->reject();
+        },
+        &seen);
+    QVERIFY(seen);
+    QVERIFY(!accepted);
+    const QMap<QString, QString> expected{{"server", ""},       {"sender", ""},
+                                          {"retry", "3"},       {"sleep", "10"},
+                                          {"default", "Yes (continue)"}, {"timeout", "10"},
+                                          {"log", "Quillery.log"}, {"chars", "72"},
+                                          {"tips", "on"},       {"caption", "Options"}};
+    QCOMPARE(shown, expected);
+
+    const QString text = sandbox.SettingsText();
+    for (const char* line : {"[Send Options]", "Retry Count=3", "Sleep Time=10", "Exception Dialog Default=0",
+                             "Exception Dialog Timeout=10", "[Log File]", "File Name=Quillery.log", "[Formatting]",
+                             "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1"})
+        QVERIFY2(text.contains(QLatin1String(line)), line);
+    // Cancel stores no transport settings.
+    QVERIFY(!QFile::exists(sandbox.TransportPath()));
+}
+
+void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
+{
+    CSettingsSandbox sandbox;
+    ApplyToolTipSetting();
+    QVERIFY(ToolTipsActive());
+    bool seen = false;
+    const bool accepted = RunWithDialog(
+        [](COptionsDlg* dialog) {
+            dialog->MailServerEdit()->setText("mail.example.com");
+            dialog->SenderEdit()->setText("me@example.com");
+            dialog->SleepTimeEdit()->setText("-4");  // a negative pause is accepted
+            dialog->RetryCountEdit()->setText(" 5 ");
+            dialog->ExceptionDefaultList()->setCurrentIndex(1);
+            dialog->ExceptionTimeoutEdit()->setText("0");
+            dialog->LogFileEdit()->setText("/var/tmp/run.log");
+            dialog->CharsPerLineEdit()->setText("60");
+            dialog->ToolTipsCheck()->setChecked(false);
+            OkButton(dialog)->click();
+        },
+        &seen);
+    QVERIFY(seen);
+    QVERIFY(accepted);
+    using namespace settings;
+    QCOMPARE(ReadInt(kSleepTime), -4);
+    QCOMPARE(ReadInt(kRetryCount), 5);
+    QCOMPARE(ReadInt(kExceptionDialogDefault), 1);
+    QCOMPARE(ReadInt(kExceptionDialogTimeout), 0);
+    QCOMPARE(ReadString(kLogFileName), std::string("/var/tmp/run.log"));
+    QCOMPARE(ReadInt(kCharsPerLine), 60);
+    QCOMPARE(ReadInt(kIsToolTipsActive), 0);
+    // The switch takes effect at once.
+    QVERIFY(!ToolTipsActive());
+
+    std::string server, sender;
+    QCOMPARE(LoadTransportSettings(server, sender), kTransportOk);
+    QCOMPARE(server, std::string("mail.example.com"));
+    QCOMPARE(sender, std::string("me@example.com"));
+
+    QVERIFY(WriteInt(kIsToolTipsActive, 1));
+    ApplyToolTipSetting();
+}
+
+void TestOptions::BadNumber_KeepsDialogOpenOnTheField_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    const QString positive = "Please enter a positive integer.";
+    QTest::newRow("negative_retry_count") << "retryCount" << "-1" << positive;
+    QTest::newRow("empty_retry_count") << "retryCount" << "" << positive;
+    QTest::newRow("fraction_timeout") << "exceptionTimeout" << "1.5" << positive;
+    QTest::newRow("letters_chars_per_line") << "charsPerLine" << "wide" << positive;
+    QTest::newRow("too_large_chars_per_line") << "charsPerLine" << "4294967296" << positive;
+    QTest::newRow("letters_sleep_time") << "sleepTime" << "ten" << "Please enter an integer.";
+    QTest::newRow("lone_minus_sleep_time") << "sleepTime" << "-" << "Please enter an integer.";
+}
+
+void TestOptions::BadNumber_KeepsDialogOpenOnTheField()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    CSettingsSandbox sandbox;
+    auto shown = std::make_shared<QString>();
+    auto stayedOpen = std::make_shared<bool>(false);
+    auto focused = std::make_shared<bool>(false);
+    bool seen = false;
+    RunWithDialog(
+        [=](COptionsDlg* dialog) {
+            auto* edit = dialog->findChild<QLineEdit*>(field);
+            QVERIFY(edit);
+            edit->setText(text);
+            {
+                CMessageBoxWatcher box;
+                OkButton(dialog)->click();
+                *shown = box.Text();
+            }
+            *stayedOpen = dialog->isVisible();
+            *focused = dialog->focusWidget() == edit;
+            dialog->reject();
+        },
+        &seen);
+    QVERIFY(seen);
+    QCOMPARE(*shown, message);
+    QVERIFY(*stayedOpen);
+    QVERIFY(*focused);
+    // Nothing typed in the refused dialog reached the settings.
+    QCOMPARE(ReadInt(settings::kRetryCount), 3);
+    QCOMPARE(ReadInt(settings::kSleepTime), 10);
+}
+
+void TestOptions::LogFileBrowse_CancelKeepsField_ConfirmAddsTxt()
+{
+    CSettingsSandbox sandbox;
+    COptionsDlg dialog;
+    dialog.m_strLogFile = "Quillery.log";
+    dialog.m_nRetryCount = 3;
+    dialog.WriteControls();
+    QString caption;
+    {
+        CModalWatcher browse([&caption](QWidget* modal) {
+            caption = modal->windowTitle();
+            qobject_cast<QDialog*>(modal)->reject();
+        });
+        dialog.BrowseButton()->click();
+        QVERIFY(browse.Seen());
+    }
+    QCOMPARE(caption, QStringLiteral("Log File"));
+    QCOMPARE(dialog.LogFileEdit()->text(), QStringLiteral("Quillery.log"));
+
+    const QString chosen = sandbox.FilePath(QStringLiteral("sending"));
+    {
+        CModalWatcher browse = ChooseFileInDialog(chosen);
+        dialog.BrowseButton()->click();
+        QVERIFY(browse.Seen());
+    }
+    QCOMPARE(dialog.LogFileEdit()->text(), chosen + QStringLiteral(".txt"));
+    // The browse reads the controls back into the data.
+    QCOMPARE(QString::fromStdString(dialog.m_strLogFile), chosen + QStringLiteral(".txt"));
+}
+
+void TestOptions::Labels_NameTheirFields()
+{
+    COptionsDlg dialog;
+    QMap<QString, QWidget*> buddies;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        if (label->buddy())
+            buddies[label->text()] = label->buddy();
+    QCOMPARE(buddies.value("&Mail Server (SMTP):"), dialog.MailServerEdit());
+    QCOMPARE(buddies.value("Sender &address:"), dialog.SenderEdit());
+    QCOMPARE(buddies.value("Sleep &time (sec):"), dialog.SleepTimeEdit());
+    QCOMPARE(buddies.value("&Retry count:"), dialog.RetryCountEdit());
+    QCOMPARE(buddies.value("Default:"), dialog.ExceptionDefaultList());
+    QCOMPARE(buddies.value("Timeout (sec):"), dialog.ExceptionTimeoutEdit());
+    QCOMPARE(buddies.value("Log file:"), dialog.LogFileEdit());
+    QCOMPARE(buddies.value("chars per line"), dialog.CharsPerLineEdit());
+    QStringList groups;
+    for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
+        groups.append(group->title());
+    QCOMPARE(groups, (QStringList{"Server options", "Send options", "Exception dialog options", "Formatting", "Custom"}));
+    QCOMPARE(dialog.ExceptionDefaultList()->count(), 2);
+    QCOMPARE(dialog.ExceptionDefaultList()->itemText(1), QStringLiteral("No (stop)"));
+}
+
+void TestOptions::NumberFields_Parse_data()
+{
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<int>("asUnsigned");  // -1: refused
+    QTest::addColumn<int>("asSigned");    // INT_MIN + 1: refused (INT_MIN itself is a row of its own)
+    const int refused = INT_MIN + 1;
+    QTest::newRow("plain") << "42" << 42 << 42;
+    QTest::newRow("blanks_around") << "  7 " << 7 << 7;
+    QTest::newRow("plus_sign") << "+3" << 3 << 3;
+    QTest::newRow("minus_sign") << "-3" << -1 << -3;
+    QTest::newRow("minus_zero") << "-0" << -1 << 0;
+    QTest::newRow("empty") << "" << -1 << refused;
+    QTest::newRow("blank") << "   " << -1 << refused;
+    QTest::newRow("trailing_letters") << "12ab" << -1 << refused;
+    QTest::newRow("inner_blank") << "1 2" << -1 << refused;
+    QTest::newRow("double_sign") << "--1" << -1 << refused;
+    QTest::newRow("int_max") << "2147483647" << INT_MAX << INT_MAX;
+    QTest::newRow("past_int_max") << "2147483648" << -1 << refused;
+    QTest::newRow("int_min") << "-2147483648" << -1 << INT_MIN;
+    QTest::newRow("past_int_min") << "-2147483649" << -1 << refused;
+    QTest::newRow("huge") << "99999999999999999999999" << -1 << refused;
+}
+
+void TestOptions::NumberFields_Parse()
+{
+    QFETCH(QString, text);
+    QFETCH(int, asUnsigned);
+    QFETCH(int, asSigned);
+    const auto u = ParseUnsignedField(text);
+    QCOMPARE(u.has_value() ? *u : -1, asUnsigned);
+    const auto s = ParseSignedField(text);
+    QCOMPARE(s.has_value() ? *s : INT_MIN + 1, asSigned);
+}
+
+int main(int argc, char** argv)
+{
+    QApplication application(argc, argv);
+    InstallToolTipSwitch(&application);
+    TestOptions test;
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_options.moc"
