@@ -17,3 +17,5 @@ std::string CDatabaseView::EmailFieldName() const { return "(none)"; }
 void CDatabaseView::SetEmailFieldName(const std::string&) {}
 std::vector<std::string> CDatabaseView::FieldNames() const { return {std::string()}; }
 void CDatabaseView::SetFieldNames(const std::vector<std::string>&) {}
+
+void CDatabaseView::TakeOverEntries() {}

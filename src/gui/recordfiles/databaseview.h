@@ -28,6 +28,8 @@ public:
     std::vector<std::string> FieldNames() const;
     // An empty list shows one empty entry.
     void SetFieldNames(const std::vector<std::string>& names);
+    // Reads the controls into the values.
+    void TakeOverEntries();
 
 private:
     CQuilleryDoc* m_pDoc;
