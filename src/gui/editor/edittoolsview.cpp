@@ -1,14 +1,137 @@
 #include "editor/edittoolsview.h"
 
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "app/tooltipsetting.h"
+#include "editor/attachfiledialog.h"
+#include "editor/conditionalinsertdialog.h"
+#include "editor/fieldnametable.h"
+#include "editor/insertfielddialog.h"
+#include "editor/insertfiledialog.h"
+#include "editor/messageview.h"
+#include "recordfiles/databaseview.h"
+#include "records/fieldlistbox.h"
+
+namespace {
+
+QPushButton* MakeButton(QWidget* parent, const QString& text, const QString& toolTip)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setToolTip(toolTip);
+    button->setAccessibleDescription(toolTip);
+    return button;
+}
+
+}  // namespace
+
 CEditToolsView::CEditToolsView(CQuilleryDoc* doc, QWidget* parent)
     : QWidget(parent)
     , m_pDoc(doc)
+    , m_pField(MakeButton(this, QStringLiteral("<%FIELD%>"), tr("Insert field")))
+    , m_pCondition(MakeButton(this, QStringLiteral("<%IF%>"), tr("Conditional insert field, text or file")))
+    , m_pFile(MakeButton(this, QStringLiteral("<%FILE%>"), tr("Insert file")))
+    , m_pAttach(MakeButton(this, QStringLiteral("<%ATTACH%>"), tr("Attach file")))
 {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(7, 7, 7, 7);
+    for (QPushButton* button : {m_pField, m_pCondition, m_pFile, m_pAttach})
+        layout->addWidget(button);
+    layout->addStretch(1);
+
+    connect(m_pField, &QPushButton::clicked, this, &CEditToolsView::InsertField);
+    connect(m_pCondition, &QPushButton::clicked, this, &CEditToolsView::ConditionalInsert);
+    connect(m_pFile, &QPushButton::clicked, this, &CEditToolsView::InsertFile);
+    connect(m_pAttach, &QPushButton::clicked, this, &CEditToolsView::AttachFile);
+    // Until the panes are known there is no field list to insert from.
+    ApplyFieldSelection(false, nullptr);
 }
 
 void CEditToolsView::SetPanes(const CPaneSet& panes)
 {
     m_panes = panes;
+    UpdateButtons();
 }
 
-void CEditToolsView::UpdateButtons() {}
+void CEditToolsView::UpdateButtons()
+{
+    const CFieldListBox* list = m_panes.database ? m_panes.database->FieldListBox() : nullptr;
+    if (!list) {
+        ApplyFieldSelection(false, nullptr);
+        return;
+    }
+    const int row = list->SelectedRow();
+    if (row < 0) {
+        ApplyFieldSelection(true, nullptr);
+        return;
+    }
+    const std::string name = list->GetFieldName(row);
+    ApplyFieldSelection(true, &name);
+}
+
+void CEditToolsView::ApplyFieldSelection(bool fieldListExists, const std::string* selectedName)
+{
+    const bool enabled = fieldListExists && (selectedName == nullptr || !selectedName->empty());
+    m_pField->setEnabled(enabled);
+    m_pCondition->setEnabled(enabled);
+}
+
+void CEditToolsView::RefillFieldNameTable()
+{
+    if (!m_panes.database) {
+        FieldNameTable::Refill({});
+        return;
+    }
+    // An open edit of a field name counts, and so do the pane's other entries.
+    if (CFieldListBox* list = m_panes.database->FieldListBox())
+        list->CommitEdit();
+    m_panes.database->TakeOverEntries();
+    FieldNameTable::Refill(m_panes.database->FieldNames());
+}
+
+void CEditToolsView::Insert(const std::string& text)
+{
+    if (m_panes.message)
+        m_panes.message->InsertText(text);
+}
+
+void CEditToolsView::InsertField()
+{
+    RefillFieldNameTable();
+    CInsertFieldDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ApplyToolTipSetting();
+    if (accepted)
+        Insert(dialog.TagText());
+}
+
+void CEditToolsView::ConditionalInsert()
+{
+    RefillFieldNameTable();
+    CConditionalInsertDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ApplyToolTipSetting();
+    if (accepted)
+        Insert(dialog.TagText());
+}
+
+void CEditToolsView::InsertFile()
+{
+    CInsertFileDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ApplyToolTipSetting();
+    if (accepted)
+        Insert(dialog.TagText());
+}
+
+void CEditToolsView::AttachFile()
+{
+    CAttachFileDialog dialog(this);
+    const bool accepted = dialog.exec() == QDialog::Accepted;
+    ApplyToolTipSetting();
+    if (!accepted)
+        return;
+    // Each piece goes in at the caret the previous one left, giving one contiguous tag.
+    for (const std::string& piece : dialog.TagPieces())
+        Insert(piece);
+}

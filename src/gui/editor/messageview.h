@@ -1,31 +1,108 @@
 #pragma once
 
 #include <QWidget>
+#include <cstddef>
+#include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/panes.h"
 
 class CQuilleryDoc;
+class QFont;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 
+// What the Replace dialog holds when the message pane is asked to replace one occurrence.
+struct CReplaceRequest {
+    std::string findText;
+    bool forward = true;
+    bool matchCase = false;
+    std::string replacement;
+};
+
+// The message pane: the subject line and the message body of the mailing, both edited as
+// ISO-8859-1 text in the message font. The pane keeps the two templates as bytes; every edit
+// refreshes them and marks the document modified. Positions given or returned by the search
+// functions are byte offsets into the body, where a line end (CR LF) counts two.
 class CMessageView : public QWidget {
     Q_OBJECT
 public:
     // Help context of this pane: 0x20000 plus its layout number.
     static constexpr int kHelpContext = 0x20082;
 
+    // Reads the message font from the settings ("MessageFont", Courier 10 by default).
     explicit CMessageView(CQuilleryDoc* doc, QWidget* parent = nullptr);
+    ~CMessageView() override;
 
     // Called once by the document window after all four panes exist.
     void SetPanes(const CPaneSet& panes);
 
-    // The subject and body templates as bytes (body line ends are CR LF).
+    // The subject and body templates as bytes (body line ends are CR LF). A body set with
+    // other line ends is returned unchanged until the user edits it; the editor shows every CR
+    // LF, lone CR and lone LF as one line break and writes CR LF for each from then on.
+    // Setting a text does not mark the document modified.
     std::string Subject() const;
     void SetSubject(const std::string& subject);
     std::string Body() const;
     void SetBody(const std::string& body);
 
+    // Replaces the body's selection (or inserts at the caret) with `text`, marks the document
+    // modified, focuses the body and leaves the caret right after the inserted text.
+    void InsertText(const std::string& text);
+
+    // Searches the body from its selection (see FindMatch in messagesearch.h). On a match
+    // selects it, scrolls it into view and returns true; else leaves the selection alone.
+    bool FindInMessage(const std::string& findText, bool forward, bool matchCase);
+    // True when the body's selection is exactly `findText` (ignoring case unless matchCase).
+    bool SelectionMatches(const std::string& findText, bool matchCase) const;
+    // A selected match is replaced and the next one selected; otherwise the next match is
+    // only selected. Beeps when no further match is found.
+    void ReplaceInMessage(const std::string& findText, bool forward, bool matchCase, const std::string& replacement);
+    // Replaces the selected match (or the first one found in `forward`'s direction) and
+    // every later match up to the end of the body, as one undo step; the caret ends after
+    // the last replacement. Nothing happens without a first match.
+    void ReplaceAllInMessage(const std::string& findText, bool forward, bool matchCase,
+                             const std::string& replacement);
+
+    // Where the Replace dialog's values come from for ReplaceOne; the main frame installs it
+    // and it returns false while no Replace dialog is open. Process-wide, GUI thread only.
+    using ReplaceRequestSource = std::function<bool(CReplaceRequest& request)>;
+    static void SetReplaceRequestSource(ReplaceRequestSource source);
+    // The Replace dialog's "Replace" (posted to the pane). -1 when no Replace dialog is open
+    // (nothing done), else 0 after ReplaceInMessage with the dialog's values.
+    Q_INVOKABLE int ReplaceOne();
+
+    // The body's selection as byte offsets [start, end), and setting it (clamped to the body).
+    std::pair<std::size_t, std::size_t> MessageSelection() const;
+    void SetMessageSelection(std::size_t start, std::size_t end);
+
+    // The font of both editors; applying one does not store it (see messagefont.h).
+    QFont MessageFont() const;
+    void ApplyMessageFont(const QFont& font);
+
+    QLineEdit* SubjectEdit() const { return m_pSubjectEdit; }
+    QPlainTextEdit* MessageEdit() const { return m_pMessageEdit; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
+    void OnSubjectChanged();
+    void OnMessageChanged();
+    std::string EditorBytes() const;
+    void ReplaceRange(std::size_t start, std::size_t end, const std::string& text);
+    void CommitRecordEdit();
+
     CQuilleryDoc* m_pDoc;
     CPaneSet m_panes;
+    QLabel* m_pSubjectLabel = nullptr;
+    QLabel* m_pMessageLabel = nullptr;
+    QLineEdit* m_pSubjectEdit = nullptr;
+    QPlainTextEdit* m_pMessageEdit = nullptr;
+    std::string m_subject;
+    std::string m_message;
+    bool m_bSettingText = false;
 };

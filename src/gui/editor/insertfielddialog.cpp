@@ -1,0 +1,31 @@
+#include "editor/insertfielddialog.h"
+
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFormLayout>
+#include <QLabel>
+
+#include "common/latin1.h"
+#include "editor/fieldcombo.h"
+
+CInsertFieldDialog::CInsertFieldDialog(QWidget* parent)
+    : QDialog(parent)
+    , m_pField(new QComboBox(this))
+{
+    setWindowTitle(tr("Insert Field"));
+    FillFieldCombo(m_pField);
+    m_pField->setMinimumContentsLength(20);
+
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+
+    auto* layout = new QFormLayout(this);
+    layout->addRow(tr("Field"), m_pField);
+    layout->addRow(buttons);
+}
+
+std::string CInsertFieldDialog::TagText() const
+{
+    return "<%FIELD_" + ToBytes(m_pField->currentText()) + "%>";
+}

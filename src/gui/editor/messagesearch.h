@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+// Searching the message text byte by byte, as the message pane does. Positions are byte offsets
+// into the text (a CR LF line end counts two). Letter case is ignored, when asked, for the
+// letters of ISO-8859-1 (A-Z and the accented capitals with their small forms).
+
+// The small form of an ISO-8859-1 capital letter; any other byte unchanged.
+unsigned char FoldCase(unsigned char c);
+
+// Whether `candidate` equals `findText`, exactly or ignoring case.
+bool TextEquals(std::string_view candidate, std::string_view findText, bool matchCase);
+
+// The start of the next match of `findText` in `text` for a selection [selStart, selEnd):
+// backward from selStart - 1 (nothing when selStart is 0); forward from selStart, or from
+// selStart + 1 when the selection is non-empty and already holds a match. No wrap-around.
+// An empty find text never matches (it would match everywhere and Replace All would not end).
+std::optional<std::size_t> FindMatch(std::string_view text, std::string_view findText, std::size_t selStart,
+                                     std::size_t selEnd, bool forward, bool matchCase);

@@ -1,0 +1,72 @@
+#include "editor/textfiledialogs.h"
+
+#include <QFile>
+#include <QFileDialog>
+
+#include "app/tooltipsetting.h"
+#include "common/messagebox.h"
+#include "fileio/wholefile.h"
+
+namespace {
+
+const char* const kFileError = "A file exception occured.";
+
+// The last parenthesised group is the pattern; the dialogs hide it and show the name, so
+// "All Files (*.*)" can list files without an extension too.
+void SetUpDialog(QFileDialog& dialog)
+{
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters(TextFileFilters());
+}
+
+}  // namespace
+
+QStringList TextFileFilters()
+{
+    return {QFileDialog::tr("Text Files (*.txt)") + QStringLiteral(" (*.txt)"),
+            QFileDialog::tr("All Files (*.*)") + QStringLiteral(" (*)")};
+}
+
+std::string NativeFilePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+bool LoadTextFromFile(QWidget* parent, std::string& text)
+{
+    QFileDialog dialog(parent);
+    SetUpDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    ApplyToolTipSetting();
+    if (!accepted)
+        return false;
+
+    std::string bytes;
+    if (!ReadWholeFile(NativeFilePath(dialog.selectedFiles().constFirst()), bytes)) {
+        ShowMessage(parent, QString::fromLatin1(kFileError));
+        return false;
+    }
+    text = std::move(bytes);
+    return true;
+}
+
+bool SaveTextToFile(QWidget* parent, const std::string& text)
+{
+    QFileDialog dialog(parent);
+    SetUpDialog(dialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setDefaultSuffix(QStringLiteral("txt"));
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    ApplyToolTipSetting();
+    if (!accepted)
+        return false;
+
+    if (!WriteFileAtomically(NativeFilePath(dialog.selectedFiles().constFirst()), text)) {
+        ShowMessage(parent, QString::fromLatin1(kFileError));
+        return false;
+    }
+    return true;
+}
