@@ -1,16 +1,144 @@
 #include "records/destinationsview.h"
 
+#include <QApplication>
+#include <QLabel>
+
+#include "app/tooltipsetting.h"
+#include "document/quillerydoc.h"
+#include "editor/messageview.h"
+#include "records/dialogunits.h"
+#include "records/messagepreview.h"
+#include "records/messagepreviewdlg.h"
+#include "records/recordlistbox.h"
+#include "records/recordlistmodel.h"
+#include "recordfiles/databaseview.h"
+#include "settings/settingsaccess.h"
+#include "settings/transportsettings.h"
+
+namespace {
+
+// The sender shown by every preview: the address loaded last since the program started; a
+// failed load leaves the previous one.
+std::string& SenderBuffer()
+{
+    static std::string sender;
+    return sender;
+}
+
+CDestinationsView::ReplaceRequestSource& ReplaceSource()
+{
+    static CDestinationsView::ReplaceRequestSource source;
+    return source;
+}
+
+}  // namespace
+
 CDestinationsView::CDestinationsView(CQuilleryDoc* doc, QWidget* parent)
     : QWidget(parent)
     , m_pDoc(doc)
+    , m_pLabel(new QLabel(QStringLiteral("Records:"), this))
+    , m_pList(new CRecordListBox(doc, this))
 {
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    m_pLabel->setFont(bold);
+    m_pLabel->setBuddy(m_pList);
+    m_pList->setToolTip(QStringLiteral("Records list"));
+
+    const CDialogUnits du(font());
+    m_pLabel->setGeometry(du.X(7), du.Y(6), std::max(du.X(42), m_pLabel->sizeHint().width()),
+                          std::max(du.Y(8), m_pLabel->sizeHint().height()));
+    m_pList->move(du.X(7), du.Y(20));
+    setMinimumSize(du.X(7) * 2 + 100, du.Y(20) + du.X(7) + 3 * 16);
+
+    connect(m_pList, &CRecordListBox::previewRequested, this, &CDestinationsView::PreviewRecord);
+    connect(qApp, &QApplication::focusChanged, this, &CDestinationsView::OnFocusChanged);
 }
+
+CDestinationsView::~CDestinationsView() = default;
 
 void CDestinationsView::SetPanes(const CPaneSet& panes)
 {
     m_panes = panes;
+    if (m_panes.database && m_pDoc)
+        m_pList->SetDisplayReferences(&m_panes.database->Separator(), &m_panes.database->EmailFieldName(),
+                                      &m_pDoc->m_fieldNames);
 }
 
+const std::vector<CRecord>& CDestinationsView::Records() const
+{
+    return m_pList->List().Records();
+}
 
-std::vector<CRecord> CDestinationsView::Records() const { return {CRecord{}}; }
-void CDestinationsView::SetRecords(std::vector<CRecord>) {}
+void CDestinationsView::SetRecords(std::vector<CRecord> records)
+{
+    m_pList->SetRecords(std::move(records));
+}
+
+void CDestinationsView::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const QPoint origin = m_pList->pos();
+    m_pList->resize(std::max(0, width() - 2 * origin.x()), std::max(0, height() - origin.x() - origin.y()));
+    update();
+}
+
+void CDestinationsView::OnFocusChanged(QWidget* old, QWidget* now)
+{
+    // The pane is deactivated when the focus goes from it to another part of the same
+    // window (another pane, another document); a dialog or a menu taking the focus leaves
+    // the pane active.
+    if (!old || !now || !isAncestorOf(old) || isAncestorOf(now) || now->window() != window())
+        return;
+    m_pList->CommitEdit();
+}
+
+void CDestinationsView::PreviewRecord(int)
+{
+    m_pList->CommitEdit();
+    // The pressed mark follows its record through the commit and vanishes with it, so it
+    // names the record to preview; a removed record has nothing to show.
+    const int row = m_pList->PreviewedIndex();
+    if (row < 0 || row >= static_cast<int>(m_pList->List().GetCount()))
+        return;
+
+    CMessagePreviewInput input;
+    if (m_panes.message) {
+        input.subjectTemplate = m_panes.message->Subject();
+        input.bodyTemplate = m_panes.message->Body();
+    }
+    if (m_panes.database) {
+        m_panes.database->TakeOverEntries();
+        input.separator = m_panes.database->Separator();
+        input.emailFieldName = m_panes.database->EmailFieldName();
+    }
+    if (m_pDoc)
+        input.fieldNames = m_pDoc->m_fieldNames;
+    std::string server;
+    (void)LoadTransportSettings(server, SenderBuffer());
+    input.lineWidth = ReadIntWriteBack(settings::kCharsPerLine);
+
+    const std::string recordText = m_pList->List().GetRecord(static_cast<std::size_t>(row)).text;
+    const CMessagePreview preview = BuildMessagePreview(input, recordText);
+    const QFont messageFont = m_panes.message ? m_panes.message->MessageFont() : font();
+    {
+        CMessagePreviewDlg dialog(preview.subject, SenderBuffer(), preview.to, preview.body, messageFont, this);
+        dialog.exec();
+    }
+    ApplyToolTipSetting();
+    m_pList->SetPreviewedIndex(-1);
+}
+
+void CDestinationsView::SetReplaceRequestSource(ReplaceRequestSource source)
+{
+    ReplaceSource() = std::move(source);
+}
+
+int CDestinationsView::ReplaceOne()
+{
+    CReplaceRequest request;
+    if (!ReplaceSource() || !ReplaceSource()(request))
+        return -1;
+    m_pList->ReplaceInRecords(request.findText, request.matchCase, request.replacement);
+    return 0;
+}

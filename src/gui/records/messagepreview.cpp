@@ -1,0 +1,66 @@
+#include "records/messagepreview.h"
+
+#include <algorithm>
+
+#include "records/fieldsplit.h"
+#include "template/templateexpander.h"
+#include "transport/composemessage.h"
+
+namespace {
+
+constexpr int kSubjectWidth = 1000;
+
+}  // namespace
+
+CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std::string& recordText)
+{
+    const bool fieldMode = !input.emailFieldName.empty() && !input.separator.empty() && !input.fieldNames.empty()
+                           && !recordText.empty();
+    FieldMap fields;
+    CTemplateExpander bodyExpander;
+    CTemplateExpander subjectExpander;
+    bodyExpander.SetTemplate(input.bodyTemplate, input.lineWidth, fields);
+    subjectExpander.SetTemplate(input.subjectTemplate, kSubjectWidth, fields);
+
+    CMessagePreview preview;
+    if (fieldMode) {
+        for (const std::string& name : input.fieldNames)
+            fields[name].clear();
+        BuildFieldMap(fields, input.fieldNames, recordText, input.separator);
+        subjectExpander.ClearResult();
+        subjectExpander.Expand();
+        preview.subject = subjectExpander.GetResult();
+        const auto email = fields.find(input.emailFieldName);
+        if (email != fields.end())
+            preview.to = email->second;
+    } else {
+        preview.subject = input.subjectTemplate;
+        preview.to = recordText;
+    }
+    bodyExpander.ClearResult();
+    bodyExpander.Expand();
+    preview.body = bodyExpander.GetResult();
+
+    const CAttachmentList& attachments = bodyExpander.GetAttachments();
+    if (!attachments.IsEmpty()) {
+        preview.body += "\n\nAttach:\n-------\n";
+        // The same file name the sent mail announces for the part.
+        for (const CAttachment& attachment : attachments)
+            preview.body += AttachmentBaseName(attachment.path) + "  " + attachment.description + "\n";
+    }
+    preview.to.erase(std::remove(preview.to.begin(), preview.to.end(), ' '), preview.to.end());
+    return preview;
+}
+
+std::string ToDisplayLineEnds(const std::string& body)
+{
+    std::string shown;
+    shown.reserve(body.size());
+    for (char c : body) {
+        if (c == '\n')
+            while (!shown.empty() && shown.back() == '\r')
+                shown.pop_back();
+        shown += c;
+    }
+    return shown;
+}

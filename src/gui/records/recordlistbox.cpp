@@ -1,0 +1,139 @@
+#include "records/recordlistbox.h"
+
+#include <QMetaObject>
+#include <algorithm>
+
+#include "document/quillerydoc.h"
+#include "records/inplaceedit.h"
+#include "records/recordlistdelegate.h"
+#include "records/recordlistmodel.h"
+
+CRecordListBox::CRecordListBox(CQuilleryDoc* doc, QWidget* parent)
+    : CEditableListView(CRecordListDelegate::kMarkAreaWidth, parent)
+    , m_pDoc(doc)
+    , m_pModel(new CRecordListModel(this))
+    , m_pDelegate(new CRecordListDelegate(this))
+{
+    setObjectName(QStringLiteral("recordList"));
+    setAccessibleName(tr("Records list"));
+    setModel(m_pModel);
+    setItemDelegate(m_pDelegate);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    SetCaretRow(0, false);
+}
+
+CRecordListBox::~CRecordListBox() = default;
+
+const CRecordList& CRecordListBox::List() const
+{
+    return m_pModel->List();
+}
+
+void CRecordListBox::SetRecords(std::vector<CRecord> records)
+{
+    m_pModel->SetRecords(std::move(records));
+    SetCaretRow(0, false);
+}
+
+void CRecordListBox::ChangeRecords(const std::function<void(CRecordList&)>& change)
+{
+    m_pModel->ChangeRecords(change);
+    SetCaretRow(0, false);
+}
+
+void CRecordListBox::SetDisplayReferences(const std::string* separator, const std::string* emailFieldName,
+                                          const std::vector<std::string>* fieldNames)
+{
+    m_pDelegate->SetDisplayReferences(separator, emailFieldName, fieldNames);
+    RefreshDisplay();
+}
+
+void CRecordListBox::RefreshDisplay()
+{
+    viewport()->update();
+}
+
+void CRecordListBox::DeleteSelected()
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedIndexes())
+        rows.push_back(index.row());
+    if (rows.empty())
+        return;
+    std::sort(rows.begin(), rows.end());
+    rows.erase(std::unique(rows.begin(), rows.end()), rows.end());
+
+    int caret = CaretRow();
+    caret -= static_cast<int>(std::lower_bound(rows.begin(), rows.end(), caret) - rows.begin());
+    selectionModel()->clearSelection();
+    // From the bottom up, one contiguous block at a time, so the rows below keep their numbers.
+    std::size_t end = rows.size();
+    while (end > 0) {
+        std::size_t begin = end - 1;
+        while (begin > 0 && rows[begin - 1] == rows[begin] - 1)
+            --begin;
+        m_pModel->removeRows(rows[begin], static_cast<int>(end - begin));
+        end = begin;
+    }
+    if (m_pModel->rowCount() == 0)
+        m_pModel->insertRows(0, 1);
+    SetCaretRow(std::max(caret, 0), false);
+}
+
+void CRecordListBox::SetAllActive(bool active)
+{
+    m_pModel->SetAllActive(active);
+    MarkModified();
+}
+
+std::optional<std::string> CRecordListBox::GetNextActiveRecord(bool reset)
+{
+    return m_pModel->GetNextActiveRecord(reset);
+}
+
+void CRecordListBox::MarkCurrentRecord(RecordMark mark, int value)
+{
+    m_pModel->MarkCurrentRecord(mark, value);
+}
+
+int CRecordListBox::PreviewedIndex() const
+{
+    return m_pModel->PreviewedIndex();
+}
+
+void CRecordListBox::SetPreviewedIndex(int row)
+{
+    m_pModel->SetPreviewedIndex(row);
+}
+
+void CRecordListBox::MarkPressed(int row, int x)
+{
+    const int width = viewport()->width();
+    if (x > width - 16) {
+        m_pModel->ToggleSent(row);
+        MarkModified();
+    } else if (x > width - 32) {
+        m_pModel->ToggleActive(row);
+        MarkModified();
+    } else {
+        m_pModel->SetPreviewedIndex(row);
+        QMetaObject::invokeMethod(this, [this, row] { emit previewRequested(row); }, Qt::QueuedConnection);
+    }
+}
+
+void CRecordListBox::DeleteKey()
+{
+    DeleteSelected();
+    MarkModified();
+}
+
+void CRecordListBox::MarkModified()
+{
+    if (m_pDoc)
+        m_pDoc->SetModifiedFlag(true);
+}
+
+void CRecordListBox::OnEditorOpened()
+{
+    MarkModified();
+}

@@ -1,0 +1,62 @@
+#pragma once
+
+#include <QAbstractListModel>
+#include <functional>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "records/recordlist.h"
+
+// The Qt model over one document's core record list (CRecordList), which it owns. One row
+// per record; no painting here (CRecordListDelegate does that). Rows are read on demand, so
+// a list of 100,000 records costs nothing per record beyond the core list itself.
+//
+// Roles: DisplayRole and EditRole give the record text (ISO-8859-1); ActiveRole, SentRole and
+// PreviewedRole give truth values. setData(EditRole) replaces the text. insertRows adds
+// default records ("", active, not sent); removeRows removes records.
+// GUI thread only.
+class CRecordListModel : public QAbstractListModel {
+    Q_OBJECT
+public:
+    enum Role { ActiveRole = Qt::UserRole + 1, SentRole, PreviewedRole };
+
+    explicit CRecordListModel(QObject* parent = nullptr);
+
+    int rowCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    bool setData(const QModelIndex& index, const QVariant& value, int role = Qt::EditRole) override;
+    Qt::ItemFlags flags(const QModelIndex& index) const override;
+    bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+    bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
+
+    const CRecordList& List() const { return m_list; }
+
+    // Replaces every record; an empty vector leaves one default record.
+    void SetRecords(std::vector<CRecord> records);
+    // Runs `change` on the core list and then refreshes every view (a model reset). For the
+    // whole-list commands; the list is left as `change` leaves it, except that an empty list
+    // gets one default record.
+    void ChangeRecords(const std::function<void(CRecordList&)>& change);
+
+    // Flip one mark (0 becomes 1, any other value 0). Out-of-range rows are ignored.
+    void ToggleActive(int row);
+    void ToggleSent(int row);
+    // Every record active (or not) and not sent.
+    void SetAllActive(bool active);
+
+    // The send cursor of the core list, with a repaint of the marked row.
+    std::optional<std::string> GetNextActiveRecord(bool reset);
+    void MarkCurrentRecord(RecordMark mark, int value);
+
+    // Row whose preview mark is shown pressed; -1 for none.
+    int PreviewedIndex() const { return m_nPreviewedIndex; }
+    void SetPreviewedIndex(int row);
+
+private:
+    void RowChanged(int row, const QList<int>& roles);
+    void EnsureOneRecord();
+
+    CRecordList m_list;
+    int m_nPreviewedIndex = -1;
+};

@@ -1,0 +1,167 @@
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTest>
+
+#include "app/childframe.h"
+#include "document/quillerydoc.h"
+#include "editor/messageview.h"
+#include "guitestsupport.h"
+#include "listtestsupport.h"
+#include "recordfiles/databaseview.h"
+#include "records/destinationsview.h"
+#include "records/inplaceedit.h"
+#include "records/messagepreview.h"
+#include "records/messagepreviewdlg.h"
+#include "records/recordlistbox.h"
+#include "settings/transportsettings.h"
+
+struct PreviewShown {
+    QString subject, from, to, body;
+};
+
+class TestDestinationsView : public QObject {
+    Q_OBJECT
+
+private:
+    std::unique_ptr<CSettingsSandbox> m_sandbox;
+    std::unique_ptr<CChildFrame> m_frame;
+
+    CDestinationsView* Pane() const { return m_frame->Panes().destinations; }
+    CRecordListBox* List() const { return Pane()->RecordList(); }
+
+    void Make()
+    {
+        m_frame = std::make_unique<CChildFrame>();
+        QVERIFY(ShowActive(*m_frame, 1000, 700));
+        m_frame->Panes().message->SetSubject("Hi <%FIELD_Name%>");
+        m_frame->Panes().message->SetBody("Dear <%FIELD_Name%>\nbye");
+    }
+
+    // Clicks the preview mark of `row` and reads the dialog it opens.
+    PreviewShown Preview(int row)
+    {
+        PreviewShown shown;
+        bool pressedWhileOpen = false;
+        CModalWatcher watcher([&](QWidget* window) {
+            auto* dialog = qobject_cast<CMessagePreviewDlg*>(window);
+            if (!dialog)
+                return;
+            shown = {dialog->SubjectLabel()->text(), dialog->FromLabel()->text(), dialog->ToLabel()->text(),
+                     dialog->BodyEdit()->toPlainText()};
+            pressedWhileOpen = List()->PreviewedIndex() == row;
+            dialog->OkButton()->click();
+        });
+        ClickRow(*List(), row, -40);
+        [&] { QTRY_VERIFY(watcher.Seen()); }();
+        [&] { QTRY_COMPARE(List()->PreviewedIndex(), -1); }();
+        [&] { QVERIFY(pressedWhileOpen); }();
+        return shown;
+    }
+
+private slots:
+    void init()
+    {
+        m_sandbox = std::make_unique<CSettingsSandbox>();
+        QCOMPARE(SaveTransportSettings("mail.example", "me@example.org"), kTransportOk);
+    }
+    void cleanup()
+    {
+        m_frame.reset();
+        m_sandbox.reset();
+    }
+
+    void Preview_InFieldModeExpandsTheSubjectAndTakesTheEmailValue()
+    {
+        Make();
+        m_frame->Panes().database->SetFieldNames({"Name", "Mail"});
+        m_frame->Panes().database->SetEmailFieldName("Mail");
+        List()->SetRecords(Records({"Ann;a nn@x\ty", "Bob"}));
+        const PreviewShown shown = Preview(0);
+        QCOMPARE(shown.subject, QStringLiteral("Hi Ann"));
+        QCOMPARE(shown.from, QStringLiteral("me@example.org"));
+        QCOMPARE(shown.to, QStringLiteral("ann@x\ty"));  // blanks go, a tab stays
+        QCOMPARE(shown.body, QStringLiteral("Dear Ann\nbye"));
+        // Too few fields: an empty recipient.
+        QCOMPARE(Preview(1).to, QString());
+    }
+
+    void Preview_WithoutFieldStructureShowsTheTemplateAndTheWholeRecord()
+    {
+        Make();
+        List()->SetRecords(Records({"Ann; ann@x"}));
+        const PreviewShown shown = Preview(0);
+        QCOMPARE(shown.subject, QStringLiteral("Hi <%FIELD_Name%>"));
+        QCOMPARE(shown.to, QStringLiteral("Ann;ann@x"));
+    }
+
+    void Preview_OfARecordWhoseEditWasEmptiedShowsNothing()
+    {
+        Make();
+        List()->SetRecords(Records({"a", "b"}));
+        List()->SetCaretRow(1, true);
+        List()->BeginEdit();
+        List()->Editor()->clear();
+        CModalWatcher watcher([](QWidget* window) { window->close(); }, 500);
+        ClickRow(*List(), 1, -40);
+        QTRY_COMPARE(List()->List().GetCount(), 1u);
+        QTest::qWait(600);
+        QVERIFY(!watcher.Seen());
+        QCOMPARE(List()->PreviewedIndex(), -1);
+    }
+
+    void BuildMessagePreview_ListsAttachmentsAfterTheBody()
+    {
+        // Relative paths, so the names may hold the backslash and colon of other systems.
+        const QString previous = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(m_sandbox->Folder()));
+        for (const char* name : {"C:\\docs\\a.pdf", "C:b.txt", "plain"}) {
+            QFile file(QString::fromLatin1(name));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        CMessagePreviewInput input;
+        input.bodyTemplate = "Body<%ATTACH \"C:\\docs\\a.pdf\" DESCRIPTION \"The A\" %>"
+                             "<%ATTACH \"C:b.txt\" DESCRIPTION \"Bee\" %><%ATTACH \"plain\" %>";
+        const CMessagePreview preview = BuildMessagePreview(input, "");
+        QVERIFY(QDir::setCurrent(previous));
+        QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \n"));
+    }
+
+    void ToDisplayLineEnds_ShowsEveryLineFeedAsOneBreak()
+    {
+        QCOMPARE(ToDisplayLineEnds("a\nb\r\nc\r\r\nd\re"), std::string("a\nb\nc\nd\re"));
+        QCOMPARE(ToDisplayLineEnds(""), std::string());
+        // What the text box then shows: one line per line feed, no blank lines between.
+        CMessagePreviewDlg dialog("", "", "", "one\r\ntwo\nthree", QFont());
+        QCOMPARE(dialog.BodyEdit()->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+    }
+
+    void Deactivation_CommitsTheRecordEditor()
+    {
+        Make();
+        List()->SetRecords(Records({"old"}));
+        List()->setFocus();
+        List()->BeginEdit();
+        List()->Editor()->setText(QStringLiteral("new"));
+        m_frame->Panes().message->SubjectEdit()->setFocus();
+        QTRY_VERIFY(!List()->IsEditing());
+        QCOMPARE(List()->List().GetRecord(0).text, std::string("new"));
+    }
+
+    void Resizing_KeepsEqualMarginsAroundTheList()
+    {
+        CQuilleryDoc doc;
+        CDestinationsView pane(&doc);
+        pane.resize(400, 300);
+        pane.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&pane));
+        const QRect list = pane.RecordList()->geometry();
+        QCOMPARE(pane.width() - list.right() - 1, list.left());
+        QCOMPARE(pane.height() - list.bottom() - 1, list.left());
+    }
+};
+
+QTEST_MAIN(TestDestinationsView)
+#include "tst_destinationsview.moc"
