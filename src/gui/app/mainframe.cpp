@@ -23,6 +23,8 @@
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "document/quillerydoc.h"
+#include "editor/messagefilecommands.h"
+#include "editor/messagefont.h"
 #include "settings/sendoptions.h"
 
 namespace {
@@ -117,6 +119,18 @@ void CMainFrame::ConnectFrameCommands()
             frame->SaveAs();
     });
     connect(Action(kSendOptions), &QAction::triggered, this, [this] { RunSendOptions(this); });
+    connect(Action(kImportMessage), &QAction::triggered, this, [this] {
+        if (CChildFrame* frame = ActiveChildFrame())
+            ImportMessage(frame->Document());
+    });
+    connect(Action(kExportMessage), &QAction::triggered, this, [this] {
+        if (CChildFrame* frame = ActiveChildFrame())
+            ExportMessage(frame->Document());
+    });
+    connect(Action(kSelectMessageFont), &QAction::triggered, this, [this] {
+        if (CChildFrame* frame = ActiveChildFrame())
+            SelectMessageFont(frame->Panes().message);
+    });
     connect(Action(kAppExit), &QAction::triggered, this, &QWidget::close);
     for (int i = 0; i < m_recentFileActions.size(); ++i) {
         connect(m_recentFileActions.at(i), &QAction::triggered, this, [this, i] {
@@ -157,8 +171,9 @@ void CMainFrame::UpdateMenus()
     for (QMenu* menu : m_menusDocument)
         menu->menuAction()->setVisible(hasDocument);
     using namespace command;
-    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kWindowCascade, kWindowTile, kWindowArrange,
-                   kHelpTopics, kNextPane, kPreviousPane})
+    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kImportMessage, kExportMessage,
+                   kSelectMessageFont, kWindowCascade, kWindowTile, kWindowArrange, kHelpTopics, kNextPane,
+                   kPreviousPane})
         Action(id)->setEnabled(hasDocument);
     UpdateWindowMenu();
     UpdateRecentFileMenu();

@@ -121,15 +121,14 @@ void TestFrames::CommandsOfLaterFeatures_ExistDisabled()
     for (int id : {kSend, kAbortSend, kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
                    kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
                    kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
-                   kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage,
-                   kExportRecords, kSelectMessageFont, kContextHelp}) {
+                   kDiscardBlankRecords, kAppendRecords, kImportRecords, kExportRecords, kContextHelp}) {
         QAction* action = frame.Action(id);
         QVERIFY2(action, qPrintable(QString::number(id)));
         QVERIFY2(!action->isEnabled(), qPrintable(QString::number(id)));
         QCOMPARE(action->data().toInt(), id);
     }
     for (int id : {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSendOptions, kAppExit, kAppAbout,
-                   kHelpTopics, kWindowCascade, kWindowTile})
+                   kHelpTopics, kWindowCascade, kWindowTile, kImportMessage, kExportMessage, kSelectMessageFont})
         QVERIFY2(frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
     QVERIFY(!frame.Action(12345));
 }
