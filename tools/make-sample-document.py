@@ -21,9 +21,9 @@ def main() -> int:
     if len(sys.argv) != 2:
         print(__doc__, file=sys.stderr)
         return 2
-    subject = b"Your invitation to the <City> reading, <FirstName>"
-    body = (b"Dear <FirstName> <LastName>,\r\n\r\n"
-            b"the autumn reading comes to <City> on 14 October. We have kept a seat for you.\r\n\r\n"
+    subject = b"Your invitation to the <%FIELD_City%> reading, <%FIELD_FirstName%>"
+    body = (b"Dear <%FIELD_FirstName%> <%FIELD_LastName%>,\r\n\r\n"
+            b"the autumn reading comes to <%FIELD_City%> on 14 October. We have kept a seat for you.\r\n\r\n"
             b"Kind regards,\r\nThe Quillery Book Club\r\n")
     fields = [b"FirstName", b"LastName", b"Email", b"City"]
     records = [
