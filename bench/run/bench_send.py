@@ -1,13 +1,15 @@
 #!/usr/bin/python3
 """Throughput of quillery-cli send against a fast local sink, side by side with a bare client.
 
-Usage: bench/run/bench_send.py BUILD_DIR [--plain N] [--attached N]
+Usage: bench/run/bench_send.py BUILD_DIR [--plain N] [--attached N] [--repeat R]
 
 Needs Postfix's smtp-sink (package postfix; the service need not run). Builds two documents:
 N plain mails (2 KB body, 10 field tags, 5 fields) and N mails with a 100 KB attachment; runs
 quillery-cli send and send --dry-run of each, and the bare client (bench_bare_smtp_client) with a
 mail composed in advance, each with one connection per mail, and prints mails/s, CPU time per
-mail and peak memory. Everything stays on 127.0.0.1 and in a temporary folder.
+mail and peak memory. With --repeat R each run is made R times, the bare client and quillery-cli
+taking turns, and the median of each figure is printed, so that other load on the machine moves the
+result less. Everything stays on 127.0.0.1 and in a temporary folder.
 """
 import argparse
 import os
@@ -81,6 +83,16 @@ def measure(argv, env):
     return code, elapsed, float(user) + float(system), int(peak_kb) / 1024.0
 
 
+def median_run(results):
+    """The worst exit code and the median of each figure over repeated runs."""
+    def median(values):
+        values = sorted(values)
+        middle = len(values) // 2
+        return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
+    return (max((r[0] for r in results), key=abs), median([r[1] for r in results]),
+            median([r[2] for r in results]), median([r[3] for r in results]))
+
+
 def free_port():
     with socket.socket() as probe:
         probe.bind(("127.0.0.1", 0))
@@ -103,6 +115,7 @@ def main():
     parser.add_argument("build")
     parser.add_argument("--plain", type=int, default=2000)
     parser.add_argument("--attached", type=int, default=500)
+    parser.add_argument("--repeat", type=int, default=1)
     args = parser.parse_args()
     cli = os.path.join(args.build, "quillery-cli")
     bare = os.path.join(args.build, "bench_bare_smtp_client")
@@ -143,20 +156,23 @@ def main():
                 out.write(smtp_data(stream.read()))
             shutil.rmtree(sample)
 
-            rows = []
-            code, elapsed, cpu, rss = measure([bare, "127.0.0.1", str(port), mail_file, str(count)], env)
-            rows.append(("bare client, " + kind, code, elapsed, cpu, rss, 0.0))
-            make()
+            runs = {"bare": [], "send": [], "dry": []}
+            for _ in range(max(1, args.repeat)):
+                runs["bare"].append(measure([bare, "127.0.0.1", str(port), mail_file, str(count)], env))
+                make()
+                runs["send"].append(measure([cli, "send", doc, "--server", "127.0.0.1:%d" % port,
+                                             "--sender", "bench@example.com"], env))
+                make()
+                dry = os.path.join(work, "dry")
+                runs["dry"].append(measure([cli, "send", doc, "--sender", "bench@example.com", "--dry-run", dry],
+                                           env))
+                shutil.rmtree(dry, ignore_errors=True)
             doc_mb = os.path.getsize(doc) / 1e6
-            code, elapsed, cpu, rss = measure([cli, "send", doc, "--server", "127.0.0.1:%d" % port,
-                                               "--sender", "bench@example.com"], env)
-            rows.append(("quillery-cli send, " + kind, code, elapsed, cpu, rss, doc_mb))
-            make()
-            dry = os.path.join(work, "dry")
-            code, elapsed, cpu, rss = measure([cli, "send", doc, "--sender", "bench@example.com", "--dry-run", dry],
-                                              env)
-            rows.append(("quillery-cli --dry-run, " + kind, code, elapsed, cpu, rss, doc_mb))
-            shutil.rmtree(dry, ignore_errors=True)
+            rows = []
+            for key, name, size in (("bare", "bare client, ", 0.0), ("send", "quillery-cli send, ", doc_mb),
+                                    ("dry", "quillery-cli --dry-run, ", doc_mb)):
+                code, elapsed, cpu, rss = median_run(runs[key])
+                rows.append((name + kind, code, elapsed, cpu, rss, size))
             for name, code, elapsed, cpu, rss, doc_size in rows:
                 flag = "" if code == 0 else "  (exit %d)" % code
                 print("%-36s %6d %10.0f %10.3f %12.1f %9.2f%s" % (name, count, count / elapsed, 1000 * cpu / count,

@@ -4,6 +4,7 @@
 
 #include "transport/base64.h"
 #include "transport/composemessage.h"
+#include "transport/mailcomposer.h"
 #include "transport/sendmail.h"
 #include "transport/smtpdata.h"
 
@@ -71,6 +72,20 @@ void BM_ComposeWithAttachment(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeWithAttachment);
 
+// The run's way: one composer whose buffers every mail reuses.
+void BM_ComposeWithAttachmentReused(benchmark::State& state) {
+    const std::string body = Body2K();
+    const MailAttachments attachments = {{"Prices", AttachmentPath()}};
+    CMailComposer composer;
+    for (auto _ : state) {
+        const std::string& mail = composer.Compose("sender@example.org", "ann@example.org", "Prices", body,
+                                                   attachments, 870782589, nullptr);
+        benchmark::DoNotOptimize(mail.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeWithAttachmentReused);
+
 void BM_ToSmtpData(benchmark::State& state) {
     const std::string mail = ComposeMessage("sender@example.org", "ann@example.org", "Prices", Body2K(),
                                             {{"Prices", AttachmentPath()}}, 870782589, nullptr);
@@ -81,6 +96,22 @@ void BM_ToSmtpData(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mail.size()));
 }
 BENCHMARK(BM_ToSmtpData);
+
+// What delivery does: the DATA stream handed on in pieces, with no copy of the mail.
+void BM_SmtpDataPieces(benchmark::State& state) {
+    const std::string mail = ComposeMessage("sender@example.org", "ann@example.org", "Prices", Body2K(),
+                                            {{"Prices", AttachmentPath()}}, 870782589, nullptr);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        (void)ForEachSmtpDataPiece(mail, [&total](std::string_view piece) {
+            total += piece.size();
+            return true;
+        });
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mail.size()));
+}
+BENCHMARK(BM_SmtpDataPieces);
 
 const char* Sink() { return std::getenv("QUILLERY_BENCH_SINK"); }
 

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "run/mailpreparer.h"
+#include "transport/mailcomposer.h"
 #include "transport/sendmail.h"
 
 class CTransportHost;
@@ -31,4 +32,5 @@ public:
 private:
     CTransportConfig m_config;
     bool m_reloadTransportSettings;
+    CMailComposer m_composer;  // its buffers serve every mail of the run
 };

@@ -2,10 +2,11 @@
 
 namespace {
 
+bool IsBlank(char c) { return c == ' ' || c == '\t'; }
+
 std::string_view Trim(std::string_view text) {
-    const auto blank = [](char c) { return c == ' ' || c == '\t'; };
-    while (!text.empty() && blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && blank(text.back())) text.remove_suffix(1);
+    while (!text.empty() && IsBlank(text.front())) text.remove_prefix(1);
+    while (!text.empty() && IsBlank(text.back())) text.remove_suffix(1);
     return text;
 }
 
@@ -43,6 +44,16 @@ bool KeyLine(std::string_view line, std::string_view& key, std::string_view& val
     key = Trim(trimmed.substr(0, equals));
     value = Trim(trimmed.substr(equals + 1));
     return true;
+}
+
+bool IsQuoted(std::string_view text) { return text.size() >= 2 && text.front() == '"' && text.back() == '"'; }
+
+// Trimming would lose the blanks around such a value, and reading strips one pair of quotes, so
+// both kinds are written inside quotes to read back as they were.
+std::string QuoteIfNeeded(std::string_view value) {
+    if (!value.empty() && (IsBlank(value.front()) || IsBlank(value.back()) || IsQuoted(value)))
+        return "\"" + std::string(value) + "\"";
+    return std::string(value);
 }
 
 bool HasLineBreak(std::string_view text) {
@@ -86,7 +97,10 @@ std::optional<std::string> CIniText::Get(std::string_view section, std::string_v
     std::string_view name, lineKey, value;
     for (std::size_t i = static_cast<std::size_t>(header) + 1; i < m_lines.size(); ++i) {
         if (HeaderName(m_lines[i].content, name)) break;
-        if (KeyLine(m_lines[i].content, lineKey, value) && SameName(lineKey, Trim(key))) return std::string(value);
+        if (KeyLine(m_lines[i].content, lineKey, value) && SameName(lineKey, Trim(key))) {
+            if (IsQuoted(value)) value = value.substr(1, value.size() - 2);
+            return std::string(value);
+        }
     }
     return std::nullopt;
 }
@@ -105,7 +119,7 @@ bool CIniText::Set(std::string_view section, std::string_view key, std::string_v
     if (HasLineBreak(value)) return false;
 
     const std::string ending = NewLineEnding();
-    std::string content = std::string(key) + "=" + std::string(value);
+    std::string content = std::string(key) + "=" + QuoteIfNeeded(value);
     const long header = FindSection(section);
     if (header < 0) {
         if (!m_lines.empty() && m_lines.back().ending.empty()) m_lines.back().ending = ending;

@@ -9,7 +9,8 @@
 // Lookups match section and key names without regard to ASCII case and ignore blanks around
 // names and values, as the profile routines of the original platform do. Changing a value
 // rewrites only its own line (or adds one); every other line, comment and blank line stays
-// byte for byte. Lines starting with ';' or '#' are comments.
+// byte for byte. Lines starting with ';' or '#' are comments. A value that, after trimming, begins
+// and ends with a double quote is read without that one pair of quotes.
 class CIniText {
 public:
     CIniText() = default;
@@ -19,7 +20,9 @@ public:
     // The value of the first matching key in the first matching section, or nothing.
     std::optional<std::string> Get(std::string_view section, std::string_view key) const;
 
-    // Sets the key to `value`, written as "key=value" with the names exactly as given. Replaces
+    // Sets the key to `value`, written as "key=value" with the names exactly as given; a value
+    // with a leading or trailing blank or TAB, or that begins and ends with a double quote, is
+    // written inside one more pair of double quotes so that Get returns it unchanged. Replaces
     // the first matching line, else adds the line at the end of the section, else adds the
     // section at the end of the text. Returns false (and changes nothing) when the section
     // holds ']' or a line break, the key is empty or holds '=' or a line break, or the value

@@ -119,6 +119,8 @@ int CSettingsStore::GetInt(std::string_view section, std::string_view key, int d
     if (!text) return defaultValue;
     const char* begin = text->data();
     const char* end = begin + text->size();
+    // A quoted value keeps its blanks; a number reads past them as an unquoted one does.
+    while (begin != end && (*begin == ' ' || *begin == '\t')) ++begin;
     if (begin != end && *begin == '+') ++begin;
     long long value = 0;
     const auto [next, error] = std::from_chars(begin, end, value);

@@ -19,8 +19,10 @@ using Clock = std::chrono::steady_clock;
 
 // Abort is polled at least this often while a wait is in progress.
 constexpr std::chrono::milliseconds kPollSlice{200};
-// Buffered data goes out in writes of about this size, so a large mail costs a few system calls.
-constexpr std::size_t kWriteBufferSize = 64 * 1024;
+// Buffered data goes out in writes of up to this size, so a large mail costs a few system calls,
+// and a mail with an attachment of a few hundred KB leaves together with its end-of-data mark in
+// one write instead of being followed by a small one of its own.
+constexpr std::size_t kWriteBufferSize = 256 * 1024;
 
 }  // namespace
 

@@ -1,15 +1,22 @@
 #include "transport/sendmail.h"
 
+#include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
-#include "transport/smtpdata.h"
 #include "transport/smtpsession.h"
 
 #include <algorithm>
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
               const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error) {
+    CMailComposer composer;
+    return SendMail(composer, config, recipients, subject, body, attachments, host, error);
+}
+
+bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
+              const std::string& subject, const std::string& body, const MailAttachments& attachments,
+              CTransportHost* host, std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    const std::string message = ComposeMessage(config.sender, recipients, subject, body, attachments, now, host);
+    const std::string& message = composer.Compose(config.sender, recipients, subject, body, attachments, now, host);
 
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";
@@ -18,5 +25,5 @@ bool SendMail(const CTransportConfig& config, const std::string& recipients, con
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
-    return session.Deliver(config.server, config.sender, recipients, ToSmtpData(message), error);
+    return session.DeliverMessage(config.server, config.sender, recipients, message, error);
 }

@@ -7,6 +7,7 @@
 #include <functional>
 #include <string>
 
+class CMailComposer;
 class CTransportHost;
 
 // What SendMail needs from the settings and the run, given by the caller for each mail.
@@ -29,3 +30,8 @@ struct CTransportConfig {
 [[nodiscard]] bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
                             const std::string& body, const MailAttachments& attachments, CTransportHost* host,
                             std::string* error = nullptr);
+
+// As above, composing with composer (see CMailComposer), whose buffers a run of mails reuses.
+[[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
+                            const std::string& subject, const std::string& body, const MailAttachments& attachments,
+                            CTransportHost* host, std::string* error = nullptr);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <functional>
 #include <string>
+#include <string_view>
 
 // The bytes to send after DATA for a composed mail, end-of-data mark included.
 //
@@ -9,3 +11,10 @@
 // first one included) is doubled. The stream always ends with CR LF "." CR LF: ".\r\n" is added after a text that ends
 // in LF, "\r\n.\r\n" after any other (the empty text included).
 [[nodiscard]] std::string ToSmtpData(const std::string& message);
+
+// Hands exactly the bytes of ToSmtpData(message) to emit, in order, as consecutive non-empty
+// pieces, without building the whole stream: long stretches that need no change are views into
+// message, the rest comes from a small internal buffer. A piece is valid only during its call.
+// Returns false as soon as emit returns false (nothing more is emitted then), true otherwise.
+[[nodiscard]] bool ForEachSmtpDataPiece(std::string_view message,
+                                        const std::function<bool(std::string_view)>& emit);

@@ -1,6 +1,7 @@
 #include "transport/smtpsession.h"
 
 #include "transport/serveraddress.h"
+#include "transport/smtpdata.h"
 
 namespace {
 
@@ -112,6 +113,24 @@ bool CSmtpSession::FailureExit() {
 
 bool CSmtpSession::Deliver(const std::string& server, const std::string& sender, const std::string& recipients,
                            const std::string& data, std::string* error) {
+    return Dialogue(server, sender, recipients, [&] { return m_socket.PutDataBuffered(data); }, error);
+}
+
+bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
+                                  const std::string& recipients, std::string_view message, std::string* error) {
+    const auto writeData = [&] {
+        SocketStatus status = SocketStatus::Ok;
+        (void)ForEachSmtpDataPiece(message, [&](std::string_view piece) {
+            status = m_socket.PutDataBuffered(piece);
+            return status == SocketStatus::Ok;
+        });
+        return status;
+    };
+    return Dialogue(server, sender, recipients, writeData, error);
+}
+
+bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
+                            const std::function<SocketStatus()>& writeData, std::string* error) {
     m_lastStatus = SocketStatus::Ok;
     // A line break in the sender would let the setting add commands of its own to the dialogue.
     if (sender.find_first_of("\r\n") != std::string::npos)
@@ -135,7 +154,7 @@ bool CSmtpSession::Deliver(const std::string& server, const std::string& sender,
     if (!Command("DATA\r\n", 354, "DATA", error)) return FailureExit();
 
     // A failed write stops the stream there; the server's answer (or its silence) then decides.
-    SocketStatus status = m_socket.PutDataBuffered(data);
+    SocketStatus status = writeData();
     if (status == SocketStatus::Ok) status = m_socket.PutDataFlush();
     if (status != SocketStatus::Ok) m_lastStatus = status;
     if (!ExpectReply(250, "end of data", error)) return FailureExit();

@@ -3,8 +3,10 @@
 #include "transport/mailsocket.h"
 
 #include <chrono>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The addresses of a recipient list, split at runs of space, comma, LF, TAB and CR. A list that
@@ -27,6 +29,12 @@ public:
                                const std::string& recipients, const std::string& data,
                                std::string* error = nullptr);
 
+    // As Deliver, but message is the composed mail itself: its DATA stream (ForEachSmtpDataPiece)
+    // goes into the socket's buffered writes piece by piece, with no second copy of the mail.
+    [[nodiscard]] bool DeliverMessage(const std::string& server, const std::string& sender,
+                                      const std::string& recipients, std::string_view message,
+                                      std::string* error = nullptr);
+
     // Reads one reply, continuation lines ("250-...") included, and returns the code of its last
     // line; std::nullopt when the socket failed first or the reply has too many lines. Lines may
     // be of any length; only their first four bytes are kept.
@@ -40,6 +48,9 @@ private:
     bool ExpectReply(int expected, const char* step, std::string* error);
     bool Connect(const std::string& server, std::string* error);
     bool FailureExit();
+    // The dialogue around the data; writeData sends the DATA stream and returns the first failure.
+    bool Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
+                  const std::function<SocketStatus()>& writeData, std::string* error);
 
     CMailSocket& m_socket;
     std::chrono::milliseconds m_replyTimeout;

@@ -4,8 +4,9 @@
 #include <string>
 #include <vector>
 
-#include "fileio/wholefile.h"
 #include "recordfiles/recordfile.h"
+#include "settings/settingsaccess.h"
+#include "settings/settingkeys.h"
 
 namespace {
 
@@ -227,9 +228,7 @@ TEST(RecordFiles, ImportsFixtureFileAndSavesTheSeparatorSetting)
     EXPECT_EQ(doc.fields, (std::vector<std::string>{"First", "Last", "EMail"}));
     EXPECT_EQ(doc.emailField, "EMail");
     EXPECT_EQ(Texts(doc.records), (std::vector<std::string>{"Ann\tAdams\tann@example.com", "Bob\tBrown\tbob@example.com"}));
-    std::string ini;
-    ASSERT_TRUE(ReadWholeFile(settingsPath, ini));
-    EXPECT_NE(ini.find("FieldSeparator=\t"), std::string::npos);
+    EXPECT_EQ(ReadString(settings::kFieldSeparator), "\t");
     unsetenv("QUILLERY_SETTINGS_FILE");
     std::remove(settingsPath.c_str());
     std::remove((settingsPath + ".lock").c_str());

@@ -103,4 +103,39 @@ TEST(IniText, RefusesNamesAndValuesThatWouldChangeOtherLines) {
     }
 }
 
+// Blanks around a value and a pair of surrounding quotes would be lost to trimming and quote
+// stripping on reading, so such values are written inside quotes; plain values are not.
+TEST(IniText, ValuesReadBackAsWritten) {
+    struct Case {
+        const char* name;
+        const char* value;
+        const char* line;
+    };
+    const Case kValues[] = {
+        {"tab", "\t", "FieldSeparator=\"\t\""},
+        {"blank", " ", "FieldSeparator=\" \""},
+        {"blanks_around_text", " a b ", "FieldSeparator=\" a b \""},
+        {"quoted", "\"x\"", "FieldSeparator=\"\"x\"\""},
+        {"lone_quote", "\"", "FieldSeparator=\""},
+        {"quote_at_one_end", "\"x", "FieldSeparator=\"x"},
+        {"inner_blank", "a b", "FieldSeparator=a b"},
+        {"empty", "", "FieldSeparator="},
+    };
+    for (const Case& c : kValues) {
+        SCOPED_TRACE(c.name);
+        CIniText text;
+        ASSERT_TRUE(text.Set("CSV", "FieldSeparator", c.value));
+        EXPECT_EQ(text.Text(), std::string("[CSV]\n") + c.line + "\n");
+        EXPECT_EQ(CIniText(text.Text()).Get("CSV", "FieldSeparator"), c.value);
+    }
+}
+
+TEST(IniText, OnePairOfQuotesIsStrippedAfterTrimming) {
+    const CIniText text("[S]\na =  \" x \"  \nb=\"\"\nc=\"\"y\"\"\nd=\"open\n");
+    EXPECT_EQ(text.Get("S", "a"), " x ");
+    EXPECT_EQ(text.Get("S", "b"), "");
+    EXPECT_EQ(text.Get("S", "c"), "\"y\"");
+    EXPECT_EQ(text.Get("S", "d"), "\"open");
+}
+
 }  // namespace

@@ -30,6 +30,16 @@ TEST(SettingsStore, WriteCreatesFoldersAndWritesKeysExactly) {
     EXPECT_EQ(store.GetString("csv", "fieldseparator", ";"), "::");
 }
 
+TEST(SettingsStore, BlankSeparatorsSurviveTheFile) {
+    TempFolder folder;
+    const CSettingsStore store(folder.Path("Quillery.ini"));
+    for (const char* separator : {"\t", " "}) {
+        SCOPED_TRACE(separator);
+        ASSERT_TRUE(store.WriteString("CSV", "FieldSeparator", separator));
+        EXPECT_EQ(store.GetString("CSV", "FieldSeparator", ";"), separator);
+    }
+}
+
 TEST(SettingsStore, WriteKeepsEveryOtherLineOfAHandEditedFile) {
     TempFolder folder;
     const std::string original = "# mine\r\n[Custom]\r\nIsToolTipsActive = 1 ; note\r\n\r\n[Other]\r\nx=y\r\n";

@@ -74,3 +74,19 @@ TEST(Base64, LinesHold57BytesEach) {
         EXPECT_EQ(out, "prefix" + c.expected);
     }
 }
+
+// Every line length and every way a line can end near the input's end, with random bytes, against
+// the reference: the SIMD lines read and write ahead, and must not let that show.
+TEST(Base64, LinesMatchReferenceForEveryLengthNearLineEdges) {
+    std::mt19937 random(3);
+    for (std::size_t length = 0; length < 57 * 5 + 2; ++length) {
+        std::string in(length, '\0');
+        for (char& c : in) c = static_cast<char>(random());
+        std::string expected;
+        for (std::size_t start = 0; start < length; start += 57)
+            expected += ReferenceBase64(in.substr(start, 57)) + "\r\n";
+        std::string out;
+        AppendBase64Lines(in, &out);
+        ASSERT_EQ(out, expected) << "length " << length;
+    }
+}

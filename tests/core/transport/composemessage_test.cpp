@@ -1,4 +1,5 @@
 #include "transport/composemessage.h"
+#include "transport/mailcomposer.h"
 #include "transport/transporthost.h"
 
 #include "serverprocess.h"
@@ -117,6 +118,23 @@ TEST_F(ComposeMessageTest, NullHostSkipsSilently) {
     const std::string mail =
         ComposeMessage("s@example.org", "a@example.org", "S", "B", {{"Gone", "/no/such/file"}}, kAugust1997, nullptr);
     EXPECT_EQ(mail.find("application/octet-stream"), std::string::npos);
+}
+
+// A composer keeps its buffers from one mail to the next: a smaller file after a larger one, a
+// missing file after a present one, and a mail without attachments after both must come out
+// exactly as a fresh composition would.
+TEST_F(ComposeMessageTest, ReusedComposerGivesTheSameMailsAsFreshOnes) {
+    const std::string big = kData + "/binary1000.bin";
+    const std::string small = kData + "/att58.bin";
+    const std::vector<MailAttachments> mails = {
+        {{"Big", big}, {"Small", small}}, {{"Small", small}}, {{"Gone", "/no/such/file"}}, {}, {{"Big", big}}};
+    CMailComposer composer;
+    for (const MailAttachments& attachments : mails) {
+        SCOPED_TRACE(attachments.empty() ? "none" : attachments.front().first);
+        const std::string& reused =
+            composer.Compose("sender@example.org", "ann@example.org", "S", "Body\r\n", attachments, kAugust1997, &host);
+        EXPECT_EQ(reused, Compose("S", "ann@example.org", "Body\r\n", attachments));
+    }
 }
 
 TEST(AttachmentBaseName, AfterLastSeparatorElseFirstColon) {

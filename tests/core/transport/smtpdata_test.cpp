@@ -4,6 +4,8 @@
 
 #include <ostream>
 #include <random>
+#include <string_view>
+#include <vector>
 #include <string>
 
 namespace {
@@ -37,6 +39,45 @@ const Case kCases[] = {
 
 void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
+// The rules one byte at a time, the plain way, for the line-wise fast path to be checked against.
+std::string ReferenceSmtpData(const std::string& m) {
+    const std::size_t headerEnd = m.find("\r\n\r\n");
+    std::string out;
+    char previous = '\n';
+    for (std::size_t i = 0; i < m.size(); ++i) {
+        const char c = m[i];
+        if (c == '\r' && headerEnd != std::string::npos && i < headerEnd && i + 2 < m.size() && m[i + 1] == '\r' &&
+            m[i + 2] == '\n') {
+            i += 2;
+            previous = '\n';
+            continue;
+        }
+        if (c == '\r') {
+            if (previous != '\r') out += '\r';
+        } else if (c == '\n') {
+            if (previous != '\r') out += '\r';
+            out += '\n';
+        } else {
+            if (c == '.' && previous == '\n') out += '.';
+            out += c;
+        }
+        previous = c;
+    }
+    return out + ((!m.empty() && m.back() == '\n') ? ".\r\n" : "\r\n.\r\n");
+}
+
+// Texts of every mix: long clean stretches (which go out as views) between rare changes.
+std::string RandomText(std::mt19937& random) {
+    static const char* const kPieces[] = {"\r\n", "\n", "\r", ".", "\r\r\n", "\r\n\r\n", "abc", " "};
+    std::string text;
+    const int count = static_cast<int>(random() % 60);
+    for (int i = 0; i < count; ++i) {
+        if (random() % 8 == 0) text += std::string(random() % 3000, 'x') + "\r\n";
+        text += kPieces[random() % (sizeof kPieces / sizeof kPieces[0])];
+    }
+    return text;
+}
+
 class ToSmtpDataCases : public ::testing::TestWithParam<Case> {};
 
 }  // namespace
@@ -68,4 +109,45 @@ TEST(ToSmtpData, RandomTextsEndExactlyOnceWithoutBareLf) {
             }
         }
     }
+}
+
+TEST(ToSmtpData, MatchesTheByteByByteRulesOnMixedTexts) {
+    std::mt19937 random(5);
+    for (int round = 0; round < 3000; ++round) {
+        const std::string text = RandomText(random);
+        ASSERT_EQ(ToSmtpData(text), ReferenceSmtpData(text)) << ::testing::PrintToString(text);
+    }
+}
+
+TEST(ForEachSmtpDataPiece, PiecesJoinToTheStreamAndNoneIsEmpty) {
+    std::mt19937 random(9);
+    for (int round = 0; round < 500; ++round) {
+        const std::string text = RandomText(random);
+        std::string joined;
+        bool emptyPiece = false;
+        ASSERT_TRUE(ForEachSmtpDataPiece(text, [&](std::string_view piece) {
+            emptyPiece = emptyPiece || piece.empty();
+            joined.append(piece);
+            return true;
+        }));
+        ASSERT_FALSE(emptyPiece);
+        ASSERT_EQ(joined, ReferenceSmtpData(text));
+    }
+}
+
+TEST(ForEachSmtpDataPiece, LongUnchangedTextIsNotCopiedAndAFailedPieceStopsTheStream) {
+    const std::string mail = "H: v\r\n\r\n" + std::string(100000, 'a') + "\r\n.x\r\n" + std::string(5000, 'b');
+    std::vector<std::string_view> pieces;
+    ASSERT_TRUE(ForEachSmtpDataPiece(mail, [&](std::string_view piece) {
+        pieces.push_back(piece);
+        return true;
+    }));
+    ASSERT_FALSE(pieces.empty());
+    // The first stretch, up to the dotted line, is a view into the mail itself.
+    EXPECT_EQ(pieces.front().data(), mail.data());
+    EXPECT_EQ(pieces.front().size(), mail.find(".x"));
+
+    int calls = 0;
+    EXPECT_FALSE(ForEachSmtpDataPiece(mail, [&](std::string_view) { return ++calls < 2; }));
+    EXPECT_EQ(calls, 2);
 }

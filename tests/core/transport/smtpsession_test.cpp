@@ -1,4 +1,5 @@
 #include "transport/smtpsession.h"
+#include "transport/smtpdata.h"
 
 #include "scriptedsocket.h"
 
@@ -220,4 +221,18 @@ TEST(SplitRecipients, Separators) {
         SCOPED_TRACE(c.list);
         EXPECT_EQ(SplitRecipients(c.list), c.addresses);
     }
+}
+
+// The composed mail streamed piece by piece reaches the socket as the same bytes as ToSmtpData.
+TEST(SmtpSession, DeliverMessageStreamsTheDataTransform) {
+    const std::string mail = "Subject: x\r\n\r\n" + std::string(70000, 'a') + "\r\n.dot\nbare\r\n";
+    CScriptedSocket socket("220 hi\r\n250 hi\r\n250 ok\r\n250 ok\r\n354 go on\r\n250 queued\r\n");
+    CSmtpSession session(socket, kTimeout);
+    std::string error;
+    ASSERT_TRUE(session.DeliverMessage("mail.example.org", "me@example.org", "ann@example.org", mail, &error)) << error;
+    std::string streamed;
+    for (const std::string& entry : socket.log)
+        if (entry.rfind("buffered ", 0) == 0) streamed += entry.substr(9);
+    EXPECT_EQ(streamed, ToSmtpData(mail));
+    EXPECT_EQ(socket.log.back(), "close");
 }
