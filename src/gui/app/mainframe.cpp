@@ -18,6 +18,7 @@
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/commandids.h"
+#include "app/editcommands.h"
 #include "app/keyindicators.h"
 #include "app/tooltipsetting.h"
 #include "common/messagebox.h"
@@ -25,6 +26,7 @@
 #include "document/quillerydoc.h"
 #include "editor/messagefilecommands.h"
 #include "editor/messagefont.h"
+#include "run/sendcommands.h"
 #include "settings/sendoptions.h"
 
 namespace {
@@ -57,6 +59,8 @@ CMainFrame::CMainFrame(QWidget* parent)
     CreateToolBar();
     CreateStatusBar();
     ConnectFrameCommands();
+    ConnectDocumentCommands(this);
+    InstallSendCommands(this);
     // The tool-tip switch mirrors the setting from the start, and the key exists from now on.
     ApplyToolTipSetting();
 

@@ -6,6 +6,7 @@
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "editor/messageview.h"
+#include "run/markjournal.h"
 #include "records/destinationsview.h"
 #include "recordfiles/databaseview.h"
 
@@ -72,6 +73,9 @@ bool CQuilleryDoc::SaveFile(const QString& path, QString* error)
             *error = QFile::decodeName(reason.c_str());
         return false;
     }
+    // The file now holds the records as the user has them; marks a finished mailing run kept
+    // beside it are in there or were undone on purpose (a run still writing keeps its journal).
+    (void)RemoveMarkJournal(NativePath(path));
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
@@ -92,7 +96,12 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
     // picks it once its choices are rebuilt from the list.
     m_panes.database->SetEmailFieldName(data.emailFieldName);
     m_panes.database->SetSeparator(data.separator);
-    m_panes.destinations->SetRecords(data.records.ReleaseLoadedRecords());
+    // Marks a mailing run kept beside the file without saving them into it (it was killed, or
+    // its document was changed) are folded in, so no delivered record is sent again. A journal
+    // that cannot be folded stays for the next open; the document opens all the same.
+    (void)FoldMarkJournal(NativePath(path), data);
+    m_panes.destinations->SetRecords(data.records.LoadedRecords().empty() ? data.records.Records()
+                                                                          : data.records.ReleaseLoadedRecords());
     m_panes.database->SetFieldNames(data.fieldNames);
     m_fieldNames = std::move(data.m_fieldNames);
 

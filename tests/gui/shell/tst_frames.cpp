@@ -55,7 +55,7 @@ class TestFrames : public QObject {
 private slots:
     void Menus_SwitchBetweenNoDocumentAndDocument();
     void DocumentMenus_HoldTheCommandsInOrder();
-    void CommandsOfLaterFeatures_ExistDisabled();
+    void CommandStates_WithADocument();
     void Accelerators_MatchTheTable();
     void ToolBar_ButtonsTipsAndPrompts();
     void StatusBar_IdleTextSendStatusAndIndicators();
@@ -112,24 +112,27 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
     QCOMPARE(Entries(menus.at(7)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));
 }
 
-void TestFrames::CommandsOfLaterFeatures_ExistDisabled()
+void TestFrames::CommandStates_WithADocument()
 {
     CSettingsSandbox sandbox;
     CMainFrame frame;
     frame.NewDocument();
     using namespace command;
-    for (int id : {kSend, kAbortSend, kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
-                   kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
-                   kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
-                   kDiscardBlankRecords, kAppendRecords, kImportRecords, kExportRecords, kContextHelp}) {
+    for (int id : {kAbortSend, kContextHelp}) {
         QAction* action = frame.Action(id);
         QVERIFY2(action, qPrintable(QString::number(id)));
         QVERIFY2(!action->isEnabled(), qPrintable(QString::number(id)));
         QCOMPARE(action->data().toInt(), id);
     }
     for (int id : {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSendOptions, kAppExit, kAppAbout,
-                   kHelpTopics, kWindowCascade, kWindowTile, kImportMessage, kExportMessage, kSelectMessageFont})
+                   kHelpTopics, kWindowCascade, kWindowTile, kImportMessage, kExportMessage, kSelectMessageFont,
+                   kEditFind, kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords,
+                   kDeactivateAllRecords, kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords,
+                   kDiscardDeactivatedRecords, kDiscardBlankRecords, kAppendRecords, kImportRecords, kExportRecords})
         QVERIFY2(frame.Action(id)->isEnabled(), qPrintable(QString::number(id)));
+    // Send follows the machine-wide mail lock, which is free here; its state is refreshed
+    // once the window is active.
+    QTRY_VERIFY(frame.Action(kSend)->isEnabled());
     QVERIFY(!frame.Action(12345));
 }
 

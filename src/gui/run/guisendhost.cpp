@@ -1,0 +1,64 @@
+#include "run/guisendhost.h"
+
+#include <QMetaObject>
+#include <QObject>
+#include <QThread>
+
+CGuiSendHost::CGuiSendHost(QObject* context, CSendUi* ui)
+    : m_pContext(context)
+    , m_pUi(ui)
+{
+}
+
+template <typename Request>
+void CGuiSendHost::OnUiThread(Request&& request)
+{
+    QObject* context = m_pContext;
+    if (!context || m_bDetached.load())
+        return;
+    // Detach may come while the request waits in the queue: it is checked again where it runs.
+    auto guarded = [this, &request] {
+        if (!m_bDetached.load())
+            request(*m_pUi);
+    };
+    if (QThread::currentThread() == context->thread()) {
+        guarded();
+        return;
+    }
+    QMetaObject::invokeMethod(context, guarded, Qt::BlockingQueuedConnection);
+}
+
+void CGuiSendHost::ShowSendStatus(const std::string& text)
+{
+    OnUiThread([&text](CSendUi& ui) { ui.ShowStatus(text); });
+}
+
+std::optional<std::string> CGuiSendHost::GetNextActiveRecord(bool reset)
+{
+    std::optional<std::string> record;
+    OnUiThread([&record, reset](CSendUi& ui) { record = ui.NextRecord(reset); });
+    return record;
+}
+
+void CGuiSendHost::MarkCurrentRecord(RecordMark mark, int value)
+{
+    OnUiThread([mark, value](CSendUi& ui) { ui.MarkRecord(mark, value); });
+}
+
+FailureAnswer CGuiSendHost::AskAfterFailure(const std::string& address)
+{
+    // A run nobody can be asked about any more stops rather than going on unattended.
+    FailureAnswer answer = FailureAnswer::Stop;
+    OnUiThread([&answer, &address](CSendUi& ui) { answer = ui.AskAfterFailure(address); });
+    return answer;
+}
+
+void CGuiSendHost::ShowMessage(const std::string& text)
+{
+    OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
+}
+
+void CGuiSendHost::ShowTransportNotice(const std::string& text)
+{
+    OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
+}

@@ -1,0 +1,208 @@
+#include "run/sendcommands.h"
+
+#include <QAction>
+#include <QCoreApplication>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMenu>
+#include <QProgressBar>
+#include <QStatusBar>
+#include <QTimer>
+#include <chrono>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/childframe.h"
+#include "app/commandids.h"
+#include "app/mainframe.h"
+#include "common/latin1.h"
+#include "common/messagebox.h"
+#include "document/quillerydoc.h"
+#include "editor/messageview.h"
+#include "records/destinationsview.h"
+#include "records/recordlistbox.h"
+#include "recordfiles/databaseview.h"
+#include "run/maillock.h"
+#include "run/sendjob.h"
+#include "run/sendrun.h"
+#include "run/sendtexts.h"
+#include "settings/sendoptions.h"
+#include "settings/settingsaccess.h"
+#include "settings/transportsettings.h"
+
+namespace {
+
+CRecordListBox* RecordListOf(const CChildFrame* child)
+{
+    CDestinationsView* pane = child->Panes().destinations;
+    return pane ? pane->findChild<CRecordListBox*>() : nullptr;
+}
+
+bool TransportComplete(std::string& server, std::string& sender)
+{
+    server.clear();
+    sender.clear();
+    // A missing store reads as empty values, which the caller treats as "not configured".
+    (void)LoadTransportSettings(server, sender);
+    return !server.empty() && !sender.empty();
+}
+
+}  // namespace
+
+CSendCommands* InstallSendCommands(CMainFrame* frame)
+{
+    if (auto* installed = frame->findChild<CSendCommands*>(QString(), Qt::FindDirectChildrenOnly))
+        return installed;
+    return new CSendCommands(frame);
+}
+
+CSendCommands::CSendCommands(CMainFrame* frame)
+    : QObject(frame)
+    , m_pFrame(frame)
+    , m_pProgress(new QProgressBar)
+    , m_pRefresh(new QTimer(this))
+{
+    m_pProgress->setObjectName(QStringLiteral("sendProgress"));
+    m_pProgress->setAccessibleName(QStringLiteral("Send progress"));
+    m_pProgress->setFormat(QStringLiteral("%v / %m"));
+    m_pProgress->setTextVisible(true);
+    m_pProgress->setMaximumWidth(160);
+    m_pProgress->hide();
+    // Right after the message pane (the bar's only normal widget) and before the key
+    // indicators, so they keep their place at the right end.
+    frame->statusBar()->insertPermanentWidget(1, m_pProgress);
+
+    connect(frame->Action(command::kSend), &QAction::triggered, this, &CSendCommands::Send);
+    connect(frame->Action(command::kAbortSend), &QAction::triggered, this, &CSendCommands::AbortSend);
+    for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
+        if (auto* menu = qobject_cast<QMenu*>(owner))
+            connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
+    // Queued: the area also reports while the frame is being taken down, when nothing of the
+    // frame may be used any more; queued calls die with this object.
+    connect(frame->MdiArea(), &QMdiArea::subWindowActivated, this, &CSendCommands::UpdateCommandStates,
+            Qt::QueuedConnection);
+    connect(m_pRefresh, &QTimer::timeout, this, &CSendCommands::UpdateCommandStates);
+    m_pRefresh->start(kRefreshIntervalMs);
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &CSendCommands::TearDownAll);
+    UpdateCommandStates();
+}
+
+CSendCommands::~CSendCommands()
+{
+    // The frame is going: nothing may reach it any more.
+    for (const auto& entry : m_runs)
+        disconnect(entry.second, nullptr, this, nullptr);
+    TearDownAll();
+}
+
+void CSendCommands::UpdateCommandStates()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    CQuilleryDoc* doc = child ? child->Document() : nullptr;
+    // A document in a run (still waiting for the lock, or aborting) must not start a second
+    // one: both would share its flags, and the first to end would let the window close under
+    // the other.
+    const bool canSend = doc && doc->m_bIdle.load() == 1 && TryMailLockFree();
+    m_pFrame->Action(command::kSend)->setEnabled(canSend);
+    m_pFrame->Action(command::kAbortSend)->setEnabled(doc && doc->m_bSending.load() == 1);
+}
+
+void CSendCommands::Send()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child || child->Document()->m_bIdle.load() == 0)
+        return;
+    std::string server;
+    std::string sender;
+    if (!TransportComplete(server, sender)) {
+        (void)RunSendOptions(m_pFrame);
+        if (!TransportComplete(server, sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+    }
+    if (!StartRun(child, server, sender))
+        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+    UpdateCommandStates();
+}
+
+bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
+{
+    CQuilleryDoc* doc = child->Document();
+    const CPaneSet& panes = child->Panes();
+    CRecordListBox* records = RecordListOf(child);
+    if (records)
+        records->CommitEdit();
+
+    using namespace settings;
+    auto job = std::make_unique<SendJob>();
+    job->nRetryCount = ReadInt(kRetryCount);
+    job->nSleepTime = ReadInt(kSleepTime);
+    job->nCharsPerLine = ReadIntWriteBack(kCharsPerLine);
+    // Both keys exist after the first Send; a file that cannot be written changes nothing else.
+    (void)WriteInt(kRetryCount, job->nRetryCount);
+    (void)WriteInt(kSleepTime, job->nSleepTime);
+    job->strBody = panes.message->Body();
+    job->strSubject = panes.message->Subject();
+    job->strEmailField = panes.database->EmailFieldName();
+    job->strSeparator = panes.database->Separator();
+    // A copy: the data-fields pane may rebuild the document's list while the run reads it.
+    job->fieldNames = doc->m_fieldNames;
+
+    CTransportConfig transport;
+    transport.server = server;
+    transport.sender = sender;
+    transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
+
+    doc->m_bSending.store(1);
+    doc->m_bIdle.store(0);
+    auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    if (!run->Start(std::move(job))) {
+        delete run;
+        return false;
+    }
+    m_runs[doc] = run;
+    connect(run, &CSendRun::finished, this, [this, run] { OnRunFinished(run); });
+    return true;
+}
+
+void CSendCommands::AbortSend()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child)
+        return;
+    child->Document()->m_bSending.store(0);
+    UpdateCommandStates();
+}
+
+CSendRun* CSendCommands::RunOf(const CQuilleryDoc* doc) const
+{
+    const auto found = m_runs.find(doc);
+    return found == m_runs.end() ? nullptr : found->second;
+}
+
+void CSendCommands::OnRunFinished(CSendRun* run)
+{
+    CQuilleryDoc* doc = run->Document();
+    for (auto it = m_runs.begin(); it != m_runs.end(); ++it) {
+        if (it->second == run) {
+            m_runs.erase(it);
+            break;
+        }
+    }
+    run->deleteLater();
+    // Queued: a run may end while the frame itself is being taken down.
+    QTimer::singleShot(0, this, &CSendCommands::UpdateCommandStates);
+    emit runFinished(doc);
+}
+
+void CSendCommands::TearDownAll()
+{
+    // finished() takes each run out of the map as it ends.
+    std::vector<CSendRun*> runs;
+    for (const auto& entry : m_runs)
+        runs.push_back(entry.second);
+    for (CSendRun* run : runs)
+        run->TearDown();
+}

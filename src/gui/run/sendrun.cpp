@@ -1,0 +1,274 @@
+#include "run/sendrun.h"
+
+#include <QCoreApplication>
+#include <QFile>
+#include <QMetaObject>
+#include <QProgressBar>
+#include <QVariant>
+#include <algorithm>
+#include <chrono>
+#include <system_error>
+
+#include "app/mainframe.h"
+#include "app/tooltipsetting.h"
+#include "common/latin1.h"
+#include "common/messagebox.h"
+#include "document/quillerydoc.h"
+#include "records/recordlistbox.h"
+#include "run/maildelivery.h"
+#include "run/sendexceptiondlg.h"
+#include "run/sendtexts.h"
+
+namespace {
+
+std::atomic<bool> g_failNextThreadStart{false};
+
+// The run that last showed its progress in the shared indicator.
+const char* const kProgressOwner = "quilleryProgressOwner";
+
+std::string NativePath(const QString& path)
+{
+    return QFile::encodeName(path).toStdString();
+}
+
+int ActiveRecordCount(const CRecordList& list)
+{
+    int count = 0;
+    for (const CRecord& record : list.Records())
+        if (record.active != 0 && !record.text.empty())
+            ++count;
+    return count;
+}
+
+}  // namespace
+
+void CSendRun::FailNextThreadStartForTesting()
+{
+    g_failNextThreadStart.store(true);
+}
+
+CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+                   CTransportConfig transport, QObject* parent)
+    : QObject(parent)
+    , m_pFrame(frame)
+    , m_pDoc(doc)
+    , m_pRecords(records)
+    , m_pProgress(progress)
+    , m_transport(std::move(transport))
+    , m_host(this, this)
+{
+    // Abort send must not leave the user waiting on a silent server: the attempt in flight ends
+    // within a second and its record keeps its marks (at most that one may have arrived).
+    m_transport.abortRequested = [this] {
+        return m_bTearingDown.load() || (m_pSending && m_pSending->load() == 0);
+    };
+    // The transport settings are read again before every mail, so a change saved in the Options
+    // dialog during the run applies from the next mail on.
+    m_pDelivery = std::make_unique<CSmtpDelivery>(m_transport, true);
+    if (doc) {
+        m_documentPath = doc->PathName().isEmpty() ? std::string() : NativePath(doc->PathName());
+        // The worker polls the document's flags. Should the document go during the run (only a
+        // forced quit gets that far), the run ends while the flags still exist.
+        connect(doc, &QObject::destroyed, this, &CSendRun::TearDown, Qt::DirectConnection);
+    }
+}
+
+CSendRun::~CSendRun()
+{
+    StopWorker();
+}
+
+bool CSendRun::Start(std::unique_ptr<SendJob> job)
+{
+    if (!m_pDoc)
+        return false;
+    if (!job) {
+        m_pDoc->m_bSending.store(0);
+        m_pDoc->m_bIdle.store(1);
+        return false;
+    }
+    job->pHost = &m_host;
+    job->pDelivery = m_pDelivery.get();
+    job->pSending = &m_pDoc->m_bSending;
+    job->pIdle = &m_pDoc->m_bIdle;
+    m_pSending = job->pSending;
+
+    auto work = [this, job = std::move(job)]() mutable {
+        const SendRunResult result = SendWorker(std::move(job));
+        m_bWorkerDone.store(true);
+        QMetaObject::invokeMethod(this, [this, result] { OnWorkerFinished(result); }, Qt::QueuedConnection);
+    };
+    try {
+        if (g_failNextThreadStart.exchange(false))
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        m_worker = std::thread(std::move(work));
+    } catch (const std::system_error&) {
+        // Nobody owns the job now: it went with `work`. Put the document back to idle.
+        m_pDoc->m_bSending.store(0);
+        m_pDoc->m_bIdle.store(1);
+        return false;
+    }
+    return true;
+}
+
+void CSendRun::TearDown()
+{
+    if (!m_worker.joinable())
+        return;
+    StopWorker();
+    emit finished();
+}
+
+void CSendRun::StopWorker()
+{
+    if (!m_worker.joinable())
+        return;
+    m_host.Detach();
+    m_bTearingDown.store(true);
+    if (m_pSending)
+        m_pSending->store(0);
+    // The worker may be waiting for a request of ours; answer them (detached, they do nothing)
+    // until it has ended. The lock wait, the pause and the SMTP dialogue all end on the abort.
+    while (!m_bWorkerDone.load()) {
+        QCoreApplication::sendPostedEvents(this, QEvent::MetaCall);
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+    m_worker.join();
+    FlushPendingSent();
+    FinishJournal(false);
+    HideProgress();
+}
+
+void CSendRun::OnWorkerFinished(const SendRunResult& result)
+{
+    if (!m_worker.joinable())
+        return;  // TearDown got there first
+    m_worker.join();
+    m_result = result;
+    FlushPendingSent();
+    FinishJournal(true);
+    HideProgress();
+    emit finished();
+}
+
+void CSendRun::ShowStatus(const std::string& text)
+{
+    if (m_pFrame)
+        m_pFrame->ShowSendStatus(FromBytes(text));
+}
+
+std::optional<std::string> CSendRun::NextRecord(bool reset)
+{
+    FlushPendingSent();
+    if (!m_pRecords)
+        return std::nullopt;
+    if (!reset && !m_bCounted) {
+        // Counted when the run reaches the list (after the lock wait), as the loop will see it.
+        m_bCounted = true;
+        m_nTotal = ActiveRecordCount(m_pRecords->List());
+        UpdateProgress();
+    }
+    return m_pRecords->GetNextActiveRecord(reset);
+}
+
+void CSendRun::MarkRecord(RecordMark mark, int value)
+{
+    if (!m_pRecords)
+        return;
+    m_pRecords->MarkCurrentRecord(mark, value);
+    const std::ptrdiff_t cursor = m_pRecords->List().Cursor();
+    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_pRecords->List().GetCount())
+        return;
+    const auto index = static_cast<std::size_t>(cursor);
+    if (mark == RecordMark::Sent && value != 0) {
+        FlushPendingSent();
+        m_pendingSent = index;
+        return;
+    }
+    if (mark == RecordMark::Active && value != 0) {
+        const bool sent = m_pendingSent && *m_pendingSent == index;
+        if (!sent)
+            FlushPendingSent();
+        m_pendingSent.reset();
+        JournalMark(index, sent, true);
+        ++m_nDone;
+        UpdateProgress();
+    }
+}
+
+FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
+{
+    CSendExceptionDlg dialog(m_pFrame.data());
+    dialog.SetAddress(address);
+    const int answer = dialog.exec();
+    ApplyToolTipSetting();
+    return answer == CSendExceptionDlg::kNo ? FailureAnswer::Stop : FailureAnswer::Continue;
+}
+
+void CSendRun::ShowMessage(const std::string& text)
+{
+    ::ShowMessage(m_pFrame.data(), FromBytes(text), QMessageBox::Information);
+}
+
+void CSendRun::JournalMark(std::size_t index, bool sent, bool deactivated)
+{
+    if (m_documentPath.empty() || m_bJournalFailed || !m_pRecords)
+        return;
+    // Opened at the first mark: by then the run holds the mail lock, so no other run of this
+    // document (another program's included) is writing the journal.
+    if (!m_journal.IsOpen() && !m_journal.Open(m_documentPath)) {
+        m_bJournalFailed = true;
+        return;
+    }
+    if (!m_journal.Append(index, m_pRecords->List().GetRecord(index).text, sent, deactivated))
+        m_bJournalFailed = true;
+    else
+        m_bJournalWritten = true;
+}
+
+void CSendRun::FlushPendingSent()
+{
+    if (!m_pendingSent)
+        return;
+    const std::size_t index = *m_pendingSent;
+    m_pendingSent.reset();
+    if (m_pRecords && index < m_pRecords->List().GetCount())
+        JournalMark(index, true, false);
+}
+
+void CSendRun::FinishJournal(bool mayWriteDocument)
+{
+    if (!m_journal.IsOpen())
+        return;
+    if (!m_bJournalWritten) {
+        (void)m_journal.RemoveAndClose();
+        return;
+    }
+    m_journal.Close();
+    // A document nobody has changed since it was read or saved is its file plus the run's
+    // marks: saving it puts the marks where they belong and the journal can go. A changed one
+    // is the user's to save; the journal keeps the marks until then.
+    if (!mayWriteDocument || !m_pDoc || m_pDoc->IsModified() || m_pDoc->PathName().isEmpty() ||
+        NativePath(m_pDoc->PathName()) != m_documentPath)
+        return;
+    if (m_pDoc->SaveFile(m_pDoc->PathName()))
+        (void)RemoveMarkJournal(m_documentPath);
+}
+
+void CSendRun::UpdateProgress()
+{
+    if (!m_pProgress)
+        return;
+    // Records may be activated during the run; the bar never runs past its end.
+    m_pProgress->setRange(0, std::max(m_nTotal, m_nDone));
+    m_pProgress->setValue(m_nDone);
+    m_pProgress->setProperty(kProgressOwner, QVariant::fromValue(reinterpret_cast<quintptr>(this)));
+    m_pProgress->show();
+}
+
+void CSendRun::HideProgress()
+{
+    // Another document's run may have taken the indicator over while this one finished.
+    if (m_pProgress && m_pProgress->property(kProgressOwner).value<quintptr>() == reinterpret_cast<quintptr>(this))
+        m_pProgress->hide();
+}

@@ -1,0 +1,109 @@
+#pragma once
+
+#include <QObject>
+#include <QPointer>
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "run/guisendhost.h"
+#include "run/markjournal.h"
+#include "run/sendjob.h"
+#include "run/sendworker.h"
+#include "transport/sendmail.h"
+
+class CMailDelivery;
+class CMainFrame;
+class CQuilleryDoc;
+class CRecordListBox;
+class QProgressBar;
+
+// One mailing run of one document, seen from the UI thread: it owns the worker thread, the GUI
+// host the worker talks to, the mail delivery and the marks journal, and carries out the
+// worker's requests on the UI thread (status bar, progress, record cursor and marks, message
+// boxes and the Send Exception prompt, all modal over the main frame).
+//
+// Marks go into the record list (repainted, the document's modified flag untouched) and, for a
+// document that has a file, into its marks journal at once, so a crash or a kill during the run
+// loses none. When the run ends, an unmodified document is saved with its marks and the journal
+// removed; otherwise the journal stays until the document is saved or opened again.
+//
+// Create on the UI thread; delete only after finished() (or after TearDown).
+class CSendRun : public QObject, private CSendUi {
+    Q_OBJECT
+public:
+    // None of the pointers is owned; each may go away during the run (the run then stops using
+    // it). `progress` is the status bar's indicator (may be null).
+    CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+             CTransportConfig transport, QObject* parent = nullptr);
+    ~CSendRun() override;  // as TearDown, without finished()
+
+    // Fills the job's host, delivery and flags and starts the worker with it. The document's
+    // flags must already say "sending" (1, 0). Returns false when the thread cannot be started:
+    // the job is then freed and the flags are back at idle (0, 1).
+    [[nodiscard]] bool Start(std::unique_ptr<SendJob> job);
+
+    // Ends a run whose document or program is going away, without asking anyone: aborts it,
+    // cuts a mail in flight short, answers every request of the worker with "no record"/"stop"
+    // and no message, and waits for the worker (which then takes no longer than one SMTP step
+    // to notice). Keeps the journal, then emits finished(). Does nothing when the worker is not
+    // running.
+    void TearDown();
+
+    bool IsRunning() const { return m_worker.joinable(); }
+    // The result of the worker, once finished() was emitted.
+    const std::optional<SendRunResult>& Result() const { return m_result; }
+    CQuilleryDoc* Document() const { return m_pDoc.data(); }
+
+    // Tests: make the next Start fail as if the system refused a new thread.
+    static void FailNextThreadStartForTesting();
+
+signals:
+    // The worker has ended and has been joined; the run may be deleted.
+    void finished();
+
+private:
+    // CSendUi: the worker's requests, on the UI thread.
+    void ShowStatus(const std::string& text) override;
+    std::optional<std::string> NextRecord(bool reset) override;
+    void MarkRecord(RecordMark mark, int value) override;
+    FailureAnswer AskAfterFailure(const std::string& address) override;
+    void ShowMessage(const std::string& text) override;
+
+    void StopWorker();
+    void OnWorkerFinished(const SendRunResult& result);
+    void JournalMark(std::size_t index, bool sent, bool deactivated);
+    void FlushPendingSent();
+    void FinishJournal(bool mayWriteDocument);
+    void UpdateProgress();
+    void HideProgress();
+
+    QPointer<CMainFrame> m_pFrame;
+    QPointer<CQuilleryDoc> m_pDoc;
+    QPointer<CRecordListBox> m_pRecords;
+    QPointer<QProgressBar> m_pProgress;
+    CTransportConfig m_transport;
+    std::unique_ptr<CMailDelivery> m_pDelivery;
+    CGuiSendHost m_host;
+    std::thread m_worker;
+    std::atomic<bool> m_bWorkerDone{false};
+    std::atomic<bool> m_bTearingDown{false};
+    std::atomic<int>* m_pSending = nullptr;
+    std::optional<SendRunResult> m_result;
+
+    // Where the marks are kept durable: the document's file when the run started (native
+    // encoding); empty for a document without a file.
+    std::string m_documentPath;
+    CMarkJournal m_journal;
+    bool m_bJournalFailed = false;
+    bool m_bJournalWritten = false;
+    // A delivered record is marked sent and then deactivated; the two go into one entry.
+    std::optional<std::size_t> m_pendingSent;
+
+    // Progress: records dealt with of those that were active when the run reached the list.
+    bool m_bCounted = false;
+    int m_nTotal = 0;
+    int m_nDone = 0;
+};
