@@ -64,6 +64,7 @@ private slots:
     void FailingServerRetriesThenPromptTakesDefault();
     void StopAtPromptLeavesLaterRecordsActiveAndMarksDurable();
     void AbortBetweenAttemptsLeavesRecordUntouched();
+    void AbortWhileServerIsSilentEndsTheAttempt();
     void LockHeldElsewhereDisablesSendAndAbortEndsWait();
     void CloseIsRefusedDuringRun();
     void FrameDestroyedDuringRunEndsWorkerAndKeepsMarks();
@@ -376,6 +377,36 @@ void TestSendRun::AbortBetweenAttemptsLeavesRecordUntouched()
     QCOMPARE(Marks(true), (std::vector<int>{0, 0}));
     for (const QString& status : m_statuses)
         QVERIFY2(!status.contains(QStringLiteral("y@example.com")), qPrintable(status));
+}
+
+void TestSendRun::AbortWhileServerIsSilentEndsTheAttempt()
+{
+    // A server that greets, takes HELO and then never answers: only the abort can end the wait
+    // long before the socket time-out.
+    std::string error;
+    QVERIFY(m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/scripted_smtp_server.py",
+                             m_mailFolder->File("transcript"), "--lifetime", "30", "send:220 ready\\r\\n", "line",
+                             "hang"},
+                            10000, &error));
+    UseServer(m_server->Port());
+    // Attempts left: the aborted record counts neither as sent nor as failed.
+    QVERIFY(WriteInt(settings::kRetryCount, 2));
+    QVERIFY(WriteInt(settings::kSleepTime, 60));
+    QVERIFY(WriteInt(settings::kSocketTimeout, 60));
+    RecordList()->SetRecords(Records({"x@example.com"}));
+    CModalResponder responder;
+
+    Send();
+    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.contains(ToQ(FormatSendStatus("x@example.com", 0, 0, 0))), 10000);
+    QTest::qWait(300);
+    QElapsedTimer clock;
+    clock.start();
+    m_frame->Action(command::kAbortSend)->trigger();
+    QVERIFY(WaitForRunEnd(10000));
+    QVERIFY2(clock.elapsed() < 2500, qPrintable(QString::number(clock.elapsed())));
+    QVERIFY(responder.prompts.isEmpty());
+    QCOMPARE(Marks(false), (std::vector<int>{1}));
+    QCOMPARE(Marks(true), (std::vector<int>{0}));
 }
 
 void TestSendRun::LockHeldElsewhereDisablesSendAndAbortEndsWait()
