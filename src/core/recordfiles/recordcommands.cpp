@@ -86,7 +86,9 @@ std::size_t DeactivateDuplicateRecords(CRecordList& records, std::string_view se
 
 std::string SortKey(std::string_view text, std::string_view separator, std::size_t position, std::size_t fieldEntryCount)
 {
-    if (position >= fieldEntryCount || separator.empty())
+    // An empty separator is found at once and skips nothing, so the last field still takes the
+    // whole text and every other field gets an empty key.
+    if (position >= fieldEntryCount)
         return std::string();
     std::size_t from = 0;
     for (std::size_t skipped = 0; skipped < position; ++skipped) {

@@ -33,7 +33,8 @@ std::size_t DeactivateDuplicateRecords(CRecordList& records, std::string_view se
 // The sort key of one record for the field at `position` of `fieldEntryCount` data-field
 // entries: skip `position` values; the last field takes all the remaining text, any other the
 // text up to the next separator (empty when none follows). Empty when the position is out of
-// range or the record has too few separators.
+// range or the record has too few separators. An empty separator matches at once and skips
+// nothing: the last field's key is the whole text, any other field's is empty.
 std::string SortKey(std::string_view text, std::string_view separator, std::size_t position,
                     std::size_t fieldEntryCount);
 

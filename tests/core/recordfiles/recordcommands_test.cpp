@@ -82,7 +82,8 @@ TEST(SortKey, FollowsTheFieldRules)
     const Case cases[] = {
         {"a;b;c", ";", 1, 3, "b"},     {"a;b", ";", 1, 3, ""},       {"a", ";", 1, 3, ""},
         {"a;b;c;d", ";", 2, 3, "c;d"}, {"a::b::c", "::", 1, 3, "b"}, {"a;b", ";", 3, 3, ""},
-        {"a;b", ";", 0, 1, "a;b"},     {"a;b", ";", 0, 2, "a"},
+        {"a;b", ";", 0, 1, "a;b"},     {"a;b", ";", 0, 2, "a"},       {"a;b", "", 0, 1, "a;b"},
+        {"a;b", "", 1, 2, "a;b"},      {"a;b", "", 0, 2, ""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.text) + " @" + std::to_string(c.position));
