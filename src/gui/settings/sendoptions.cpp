@@ -23,20 +23,23 @@ bool RunSendOptions(QWidget* parent)
     // A missing transport file leaves the fields empty, which is what a first use shows.
     (void)LoadTransportSettings(dialog.m_strMailServer, dialog.m_strSender);
 
-    dialog.m_nRetryCount = NotNegative(ReadInt(kRetryCount));
+    const int retryCount = ReadInt(kRetryCount);
+    const int exceptionTimeout = ReadInt(kExceptionDialogTimeout);
+    dialog.m_nRetryCount = NotNegative(retryCount);
     dialog.m_nSleepTime = ReadInt(kSleepTime);
     dialog.m_nExceptionDefault = ReadInt(kExceptionDialogDefault);
-    dialog.m_nExceptionTimeout = NotNegative(ReadInt(kExceptionDialogTimeout));
+    dialog.m_nExceptionTimeout = NotNegative(exceptionTimeout);
     dialog.m_strLogFile = ReadString(kLogFileName);
     dialog.m_nCharsPerLine = NotNegative(ReadIntWriteBack(kCharsPerLine));
     dialog.m_bToolTips = ReadInt(kIsToolTipsActive) != 0;
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
+    // The values go back as they were read: only OK stores what the dialog shows.
     // A settings file that cannot be written only means the defaults are read again later.
-    (void)WriteInt(kRetryCount, dialog.m_nRetryCount);
+    (void)WriteInt(kRetryCount, retryCount);
     (void)WriteInt(kSleepTime, dialog.m_nSleepTime);
     (void)WriteInt(kExceptionDialogDefault, dialog.m_nExceptionDefault);
-    (void)WriteInt(kExceptionDialogTimeout, dialog.m_nExceptionTimeout);
+    (void)WriteInt(kExceptionDialogTimeout, exceptionTimeout);
     (void)WriteString(kLogFileName, dialog.m_strLogFile);
     (void)WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0);
 

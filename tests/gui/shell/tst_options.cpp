@@ -41,6 +41,7 @@ class TestOptions : public QObject {
     Q_OBJECT
 private slots:
     void FirstUse_ShowsDefaults_AndCancelLeavesEveryKey();
+    void StoredValuesOutOfRange_CancelWritesThemBackAsRead();
     void Ok_StoresEveryValueAndTheTransportSettings();
     void BadNumber_KeepsDialogOpenOnTheField_data();
     void BadNumber_KeepsDialogOpenOnTheField();
@@ -86,6 +87,32 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
         QVERIFY2(text.contains(QLatin1String(line)), line);
     // Cancel stores no transport settings.
     QVERIFY(!QFile::exists(sandbox.TransportPath()));
+}
+
+void TestOptions::StoredValuesOutOfRange_CancelWritesThemBackAsRead()
+{
+    CSettingsSandbox sandbox;
+    using namespace settings;
+    QVERIFY(WriteInt(kRetryCount, -2));
+    QVERIFY(WriteInt(kExceptionDialogTimeout, -5));
+    QVERIFY(WriteInt(kCharsPerLine, -1));
+    QVERIFY(WriteInt(kExceptionDialogDefault, 7));
+    QStringList shown;
+    bool seen = false;
+    RunWithDialog(
+        [&shown](COptionsDlg* dialog) {
+            shown << dialog->RetryCountEdit()->text() << dialog->ExceptionTimeoutEdit()->text()
+                  << dialog->CharsPerLineEdit()->text() << QString::number(dialog->ExceptionDefaultList()->currentIndex());
+            dialog->reject();
+        },
+        &seen);
+    QVERIFY(seen);
+    // The unsigned fields show 0 and no choice is made, but opening and cancelling changes no value.
+    QCOMPARE(shown, (QStringList{"0", "0", "0", "-1"}));
+    QCOMPARE(ReadInt(kRetryCount), -2);
+    QCOMPARE(ReadInt(kExceptionDialogTimeout), -5);
+    QCOMPARE(ReadInt(kCharsPerLine), -1);
+    QCOMPARE(ReadInt(kExceptionDialogDefault), 7);
 }
 
 void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
