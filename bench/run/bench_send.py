@@ -69,18 +69,22 @@ def smtp_data(mail):
 
 def measure(argv, env):
     """Exit code, wall seconds, CPU seconds and peak memory (MB) of one run. GNU time reports the
-    peak of the command itself, not of this Python process that starts it."""
+    peak of the command itself, not of this Python process that starts it; its CPU figures come in
+    hundredths of a second, a tenth of a short run's whole, so the CPU time is taken from wait4 on
+    GNU time instead, to the microsecond (the command's, which GNU time waited for, included)."""
     report = tempfile.NamedTemporaryFile(delete=False)
     report.close()
     start = time.monotonic()
     with open(os.devnull, "wb") as null:
-        code = subprocess.call(["/usr/bin/time", "-f", "%U %S %M", "-o", report.name] + argv, env=env,
-                               stdout=null, stderr=null)
+        child = subprocess.Popen(["/usr/bin/time", "-f", "%x %M", "-o", report.name] + argv, env=env,
+                                 stdout=null, stderr=null)
+        _, _, usage = os.wait4(child.pid, 0)
+        child.returncode = 0  # reaped above
     elapsed = time.monotonic() - start
     with open(report.name) as stream:
-        user, system, peak_kb = stream.read().split()[-3:]
+        code, peak_kb = stream.read().split()[-2:]
     os.unlink(report.name)
-    return code, elapsed, float(user) + float(system), int(peak_kb) / 1024.0
+    return int(code), elapsed, usage.ru_utime + usage.ru_stime, int(peak_kb) / 1024.0
 
 
 def median_run(results):

@@ -14,8 +14,12 @@ CCliSendHost::~CCliSendHost()
 
 void CCliSendHost::WriteLine(const std::string& text)
 {
-    std::fwrite(text.data(), 1, text.size(), m_out);
-    std::fputc('\n', m_out);
+    // One fwrite of the whole line: on unbuffered stderr that is a single write(2), so a line
+    // never reaches the terminal in pieces and costs one system call per status.
+    std::string line;
+    line.reserve(text.size() + 1);
+    line.append(text).push_back('\n');
+    std::fwrite(line.data(), 1, line.size(), m_out);
     std::fflush(m_out);
 }
 

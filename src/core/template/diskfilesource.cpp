@@ -59,11 +59,15 @@ bool CDiskFileSource::ReadFile(const std::string& path, std::string& bytes)
 
 bool CDiskFileSource::CanOpen(const std::string& path)
 {
-    const int fd = OpenRegularFile(path);
-    if (fd < 0)
+    // Asked once per mail for every attachment, so it answers from the file's metadata without
+    // opening it: the same regular-file rule, and read permission for the effective user, as an
+    // open would apply. A FIFO is then never opened at all.
+    if (path.empty() || path.find('\0') != std::string::npos)
         return false;
-    ::close(fd);
-    return true;
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    return ::faccessat(AT_FDCWD, path.c_str(), R_OK, AT_EACCESS) == 0;
 }
 
 CDiskFileSource& CDiskFileSource::Default()

@@ -60,6 +60,10 @@ bool CMailComposer::ReadAttachment(const std::string& path) {
         if (got < 0 && errno == EINTR) continue;
         if (got <= 0) break;  // end of file, or an error that ends the data here
         used += static_cast<std::size_t>(got);
+        // All that fstat promised has come and the read stopped short of the buffer's end: that
+        // is the end, so the usual case needs no second read. A file system that reads short
+        // elsewhere still gets read on.
+        if (used == static_cast<std::size_t>(info.st_size) && used < m_file.size()) break;
     }
     ::close(fd);
     m_fileLength = used;

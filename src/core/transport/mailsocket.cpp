@@ -14,3 +14,7 @@ const char* DescribeSocketStatus(SocketStatus status) {
     }
     return "unknown error";
 }
+
+SocketStatus CMailSocket::PutDataBufferedView(std::string_view bytes) {
+    return PutDataBuffered(bytes);
+}

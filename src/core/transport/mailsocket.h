@@ -20,7 +20,7 @@ enum class SocketStatus {
 // A short English description of a status for error texts ("connection timed out").
 [[nodiscard]] const char* DescribeSocketStatus(SocketStatus status);
 
-// The seven operations the SMTP session needs from a connection. One object holds at most one
+// The operations the SMTP session needs from a connection. One object holds at most one
 // connection; Connect on an open object closes the old connection first.
 class CMailSocket {
 public:
@@ -40,6 +40,10 @@ public:
 
     // Queues bytes; they go out when the buffer fills or on PutDataFlush.
     [[nodiscard]] virtual SocketStatus PutDataBuffered(std::string_view bytes) = 0;
+
+    // As PutDataBuffered, but the bytes are not copied: the caller keeps them valid and unchanged
+    // until the next PutDataFlush, PutData or Close. The default copies them like PutDataBuffered.
+    [[nodiscard]] virtual SocketStatus PutDataBufferedView(std::string_view bytes);
 
     // Sends whatever PutDataBuffered queued.
     [[nodiscard]] virtual SocketStatus PutDataFlush() = 0;

@@ -10,6 +10,7 @@
 #include <netinet/in.h>
 #include <netinet/tcp.h>
 #include <poll.h>
+#include <sys/time.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -23,6 +24,8 @@ constexpr std::chrono::milliseconds kPollSlice{200};
 // and a mail with an attachment of a few hundred KB leaves together with its end-of-data mark in
 // one write instead of being followed by a small one of its own.
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
+// Queued parts beyond this many are flushed; far below the system's limit on parts per call.
+constexpr std::size_t kMaxQueuedParts = 64;
 
 }  // namespace
 
@@ -52,22 +55,48 @@ SocketStatus CPosixSocket::WaitFor(short events, Deadline deadline) {
     }
 }
 
+SocketStatus CPosixSocket::NextSlice(Deadline deadline, int option, std::chrono::milliseconds& current) {
+    if (m_abortRequested && m_abortRequested()) return SocketStatus::Aborted;
+    const auto now = Clock::now();
+    if (now >= deadline) return SocketStatus::TimedOut;
+    // Rounded up, so the slice is never zero, which the socket options read as "wait for ever".
+    const auto remaining = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    return SetWaitSlice(option, std::min<std::chrono::milliseconds>(remaining, kPollSlice), current)
+               ? SocketStatus::Ok
+               : SocketStatus::IoError;
+}
+
+bool CPosixSocket::SetWaitSlice(int option, std::chrono::milliseconds slice, std::chrono::milliseconds& current) {
+    if (slice == current) return true;
+    timeval value{};
+    value.tv_sec = static_cast<time_t>(slice.count() / 1000);
+    value.tv_usec = static_cast<suseconds_t>(slice.count() % 1000 * 1000);
+    if (::setsockopt(m_fd, SOL_SOCKET, option, &value, sizeof value) != 0) return false;
+    current = slice;
+    return true;
+}
+
 SocketStatus CPosixSocket::ConnectOne(const void* address, unsigned addressLength, int family) {
-    m_fd = ::socket(family, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP);
+    // A blocking socket whose waits end after one slice: a reply then costs one recv instead of a
+    // recv that finds nothing plus a poll, and the abort and deadline checks still run between
+    // slices. SO_SNDTIMEO bounds connect; sends pass MSG_DONTWAIT and wait in poll instead.
+    m_fd = ::socket(family, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP);
     if (m_fd < 0) return SocketStatus::IoError;
+    m_receiveSlice = m_sendSlice = std::chrono::milliseconds::zero();
     SocketStatus status = SocketStatus::Ok;
-    if (::connect(m_fd, static_cast<const sockaddr*>(address), addressLength) != 0) {
-        if (errno != EINPROGRESS && errno != EINTR) {
-            status = SocketStatus::ConnectFailed;
-        } else {
-            status = WaitFor(POLLOUT, Clock::now() + m_timeout);
-            if (status == SocketStatus::Ok) {
-                int error = 0;
-                socklen_t length = sizeof error;
-                if (::getsockopt(m_fd, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0)
-                    status = SocketStatus::ConnectFailed;
-            }
+    if (!SetWaitSlice(SO_RCVTIMEO, kPollSlice, m_receiveSlice)) status = SocketStatus::IoError;
+    const auto deadline = Clock::now() + m_timeout;
+    while (status == SocketStatus::Ok) {
+        const SocketStatus slice = NextSlice(deadline, SO_SNDTIMEO, m_sendSlice);
+        if (slice != SocketStatus::Ok) {
+            status = slice;
+            break;
         }
+        if (::connect(m_fd, static_cast<const sockaddr*>(address), addressLength) == 0) break;
+        // Linux: a connect still in progress after the slice answers EINPROGRESS, a repeated call
+        // EALREADY after waiting another slice, and EISCONN once a repeated call finds it done.
+        if (errno == EISCONN) break;
+        if (errno != EINPROGRESS && errno != EALREADY && errno != EINTR) status = SocketStatus::ConnectFailed;
     }
     if (status != SocketStatus::Ok) {
         ::close(m_fd);
@@ -110,6 +139,8 @@ SocketStatus CPosixSocket::GetChar(char* out, Deadline deadline) {
     if (m_fd < 0) return SocketStatus::NotConnected;
     if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
     for (;;) {
+        const SocketStatus slice = NextSlice(deadline, SO_RCVTIMEO, m_receiveSlice);
+        if (slice != SocketStatus::Ok) return Fail(slice);
         const ssize_t received = ::recv(m_fd, m_readBuffer, sizeof m_readBuffer, 0);
         if (received > 0) {
             m_readPosition = 1;
@@ -118,20 +149,37 @@ SocketStatus CPosixSocket::GetChar(char* out, Deadline deadline) {
             return SocketStatus::Ok;
         }
         if (received == 0) return SocketStatus::Closed;
-        if (errno == EINTR) continue;
-        if (errno != EAGAIN && errno != EWOULDBLOCK) return SocketStatus::IoError;
-        const SocketStatus waited = WaitFor(POLLIN, deadline);
-        if (waited != SocketStatus::Ok) return Fail(waited);
+        // EAGAIN: the slice passed without data; the next round checks abort and deadline.
+        if (errno != EINTR && errno != EAGAIN && errno != EWOULDBLOCK) return SocketStatus::IoError;
     }
 }
 
 SocketStatus CPosixSocket::SendAll(const char* bytes, std::size_t length) {
-    while (length > 0) {
+    iovec part{const_cast<char*>(bytes), length};
+    return SendAll(&part, 1);
+}
+
+SocketStatus CPosixSocket::SendAll(iovec* parts, std::size_t count) {
+    while (count > 0 && parts->iov_len == 0) ++parts, --count;
+    while (count > 0) {
+        msghdr message{};
+        message.msg_iov = parts;
+        message.msg_iovlen = count;
         // MSG_NOSIGNAL: a peer that has gone away must give an error, not kill the process.
-        const ssize_t sent = ::send(m_fd, bytes, length, MSG_NOSIGNAL);
+        // MSG_DONTWAIT: a full send buffer waits in poll, whose time-out restarts with each
+        // progress, rather than in the socket's send slice.
+        const ssize_t sent = ::sendmsg(m_fd, &message, MSG_NOSIGNAL | MSG_DONTWAIT);
         if (sent > 0) {
-            bytes += sent;
-            length -= static_cast<std::size_t>(sent);
+            auto done = static_cast<std::size_t>(sent);
+            while (count > 0 && done >= parts->iov_len) {
+                done -= parts->iov_len;
+                ++parts;
+                --count;
+            }
+            if (count > 0) {
+                parts->iov_base = static_cast<char*>(parts->iov_base) + done;
+                parts->iov_len -= done;
+            }
             continue;
         }
         if (sent < 0 && errno == EINTR) continue;
@@ -155,22 +203,55 @@ SocketStatus CPosixSocket::PutData(std::string_view bytes) {
 SocketStatus CPosixSocket::PutDataBuffered(std::string_view bytes) {
     if (m_fd < 0) return SocketStatus::NotConnected;
     if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
-    if (m_writeBuffer.size() + bytes.size() <= kWriteBufferSize) {
-        m_writeBuffer.append(bytes);
-        return SocketStatus::Ok;
+    if (m_queuedBytes + bytes.size() > kWriteBufferSize) {
+        const SocketStatus flushed = PutDataFlush();
+        if (flushed != SocketStatus::Ok) return flushed;
+        // A block at least as large as the buffer gains nothing from being copied into it first.
+        if (bytes.size() >= kWriteBufferSize) return SendAll(bytes.data(), bytes.size());
     }
-    const SocketStatus flushed = PutDataFlush();
-    if (flushed != SocketStatus::Ok) return flushed;
-    // A block at least as large as the buffer gains nothing from being copied into it first.
-    if (bytes.size() >= kWriteBufferSize) return SendAll(bytes.data(), bytes.size());
-    m_writeBuffer.assign(bytes);
+    if (bytes.empty()) return SocketStatus::Ok;
+    // Reserved once in full, so the buffer never moves while stretches of it are queued.
+    if (m_writeBuffer.capacity() < kWriteBufferSize) m_writeBuffer.reserve(kWriteBufferSize);
+    const std::size_t offset = m_writeBuffer.size();
+    m_writeBuffer.append(bytes);
+    if (!m_queue.empty() && !m_queue.back().view && m_queue.back().offset + m_queue.back().length == offset)
+        m_queue.back().length += bytes.size();
+    else
+        m_queue.push_back({nullptr, offset, bytes.size()});
+    m_queuedBytes += bytes.size();
+    return SocketStatus::Ok;
+}
+
+SocketStatus CPosixSocket::PutDataBufferedView(std::string_view bytes) {
+    if (m_fd < 0) return SocketStatus::NotConnected;
+    if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
+    if (bytes.empty()) return SocketStatus::Ok;
+    // A mail's long unchanged stretches go to the kernel from the mail itself, with no copy into
+    // the buffer; a bounded number of parts keeps each flush a single system call.
+    m_queue.push_back({bytes.data(), 0, bytes.size()});
+    m_queuedBytes += bytes.size();
+    if (m_queuedBytes >= kWriteBufferSize || m_queue.size() >= kMaxQueuedParts) return PutDataFlush();
     return SocketStatus::Ok;
 }
 
 SocketStatus CPosixSocket::PutDataFlush() {
     if (m_fd < 0) return SocketStatus::NotConnected;
     if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
-    const SocketStatus status = SendAll(m_writeBuffer.data(), m_writeBuffer.size());
+    iovec parts[kMaxQueuedParts + 1];
+    std::size_t count = 0;
+    SocketStatus status = SocketStatus::Ok;
+    for (const QueuedPart& part : m_queue) {
+        const char* base = part.view ? part.view : m_writeBuffer.data() + part.offset;
+        parts[count++] = iovec{const_cast<char*>(base), part.length};
+        if (count == kMaxQueuedParts + 1) {
+            status = SendAll(parts, count);
+            count = 0;
+            if (status != SocketStatus::Ok) break;
+        }
+    }
+    if (status == SocketStatus::Ok) status = SendAll(parts, count);
+    m_queue.clear();
+    m_queuedBytes = 0;
     m_writeBuffer.clear();
     return status;
 }
@@ -185,6 +266,8 @@ SocketStatus CPosixSocket::GetHostName(std::string* name) {
 
 SocketStatus CPosixSocket::Close() {
     m_readPosition = m_readEnd = 0;
+    m_queue.clear();
+    m_queuedBytes = 0;
     m_writeBuffer.clear();
     m_deadStatus = SocketStatus::Ok;
     if (m_fd < 0) return SocketStatus::NotConnected;

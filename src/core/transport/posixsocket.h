@@ -6,6 +6,9 @@
 #include <cstddef>
 #include <functional>
 #include <string>
+#include <vector>
+
+#include <sys/uio.h>
 
 // CMailSocket over POSIX TCP sockets, IPv4 and IPv6.
 //
@@ -27,22 +30,41 @@ public:
     [[nodiscard]] SocketStatus GetChar(char* out, Deadline deadline) override;
     [[nodiscard]] SocketStatus PutData(std::string_view bytes) override;
     [[nodiscard]] SocketStatus PutDataBuffered(std::string_view bytes) override;
+    [[nodiscard]] SocketStatus PutDataBufferedView(std::string_view bytes) override;
     [[nodiscard]] SocketStatus PutDataFlush() override;
     [[nodiscard]] SocketStatus GetHostName(std::string* name) override;
     SocketStatus Close() override;
 
 private:
     SocketStatus WaitFor(short events, Deadline deadline);
+    // Checks abort and deadline, then sets the socket's wait `option` (SO_RCVTIMEO or
+    // SO_SNDTIMEO) to the next slice; `current` caches its value so it is set only on change.
+    SocketStatus NextSlice(Deadline deadline, int option, std::chrono::milliseconds& current);
+    bool SetWaitSlice(int option, std::chrono::milliseconds slice, std::chrono::milliseconds& current);
     SocketStatus ConnectOne(const void* address, unsigned addressLength, int family);
     SocketStatus SendAll(const char* bytes, std::size_t length);
+    // Sends the buffers of `parts` in order, in as few system calls as the peer allows; the
+    // entries are used up on the way.
+    SocketStatus SendAll(iovec* parts, std::size_t count);
     SocketStatus Fail(SocketStatus status);
 
     std::chrono::milliseconds m_timeout;
     std::function<bool()> m_abortRequested;
     int m_fd = -1;
     SocketStatus m_deadStatus = SocketStatus::Ok;
+    std::chrono::milliseconds m_receiveSlice{0};
+    std::chrono::milliseconds m_sendSlice{0};
     char m_readBuffer[16384];
     std::size_t m_readPosition = 0;
     std::size_t m_readEnd = 0;
+    // What PutDataBuffered and PutDataBufferedView queued, in order: a copied stretch (view is
+    // null) lies at offset in m_writeBuffer, a view is the caller's memory.
+    struct QueuedPart {
+        const char* view;
+        std::size_t offset;
+        std::size_t length;
+    };
+    std::vector<QueuedPart> m_queue;
+    std::size_t m_queuedBytes = 0;
     std::string m_writeBuffer;
 };

@@ -1,6 +1,11 @@
 #include "transport/smtpdata.h"
 
+#include <cstdint>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -85,6 +90,82 @@ private:
 
 bool IsLineByte(char c) { return c == '\r' || c == '\n'; }
 
+// Finds the CRs and LFs of a text in increasing order. With SSE2 the line bytes of 64 bytes are
+// found at once and kept as a mask, so each byte is read once however short the lines are,
+// where a memchr for CR and another for LF would read every line twice.
+class CLineByteFinder {
+public:
+    CLineByteFinder(const char* data, std::size_t length) : m_data(data), m_length(length) {}
+
+    // The position of the first CR or LF at or after `from`, or the length when there is none.
+    // `from` must not decrease from one call to the next.
+    std::size_t Next(std::size_t from) {
+#if defined(__SSE2__)
+        for (;;) {
+            if (from >= m_blockEnd) {
+                if (m_length - from < kBlockSize) break;
+                m_block = from;
+                m_blockEnd = from + kBlockSize;
+                m_mask = BlockMask(m_data + from);
+            }
+            const std::uint64_t mask = m_mask & (~std::uint64_t{0} << (from - m_block));
+            if (mask != 0) return m_block + static_cast<std::size_t>(__builtin_ctzll(mask));
+            from = m_blockEnd;
+        }
+#endif
+        while (from < m_length && m_data[from] != '\r' && m_data[from] != '\n') ++from;
+        return from;
+    }
+
+private:
+#if defined(__SSE2__)
+    static constexpr std::size_t kBlockSize = 64;
+
+    // Bit i is set when p[i] is a CR or an LF.
+    static std::uint64_t BlockMask(const char* p) {
+        const __m128i cr = _mm_set1_epi8('\r');
+        const __m128i lf = _mm_set1_epi8('\n');
+        std::uint64_t mask = 0;
+        for (int part = 0; part < 4; ++part) {
+            const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * part));
+            const unsigned bits = static_cast<unsigned>(
+                _mm_movemask_epi8(_mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf))));
+            mask |= static_cast<std::uint64_t>(bits) << (16 * part);
+        }
+        return mask;
+    }
+
+    std::size_t m_block = 0;
+    std::size_t m_blockEnd = 0;
+    std::uint64_t m_mask = 0;
+#endif
+    const char* m_data;
+    std::size_t m_length;
+};
+
+// True when [p, p + length) holds no CR and no LF; length is at least 16. Every byte is looked
+// at without an early exit, which for a line of base64 is cheaper than stopping at a hit.
+bool HoldsNoLineByte(const char* p, std::size_t length) {
+#if defined(__SSE2__)
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    __m128i found = _mm_setzero_si128();
+    const auto look = [&](const char* at) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
+        found = _mm_or_si128(found, _mm_or_si128(_mm_cmpeq_epi8(bytes, cr), _mm_cmpeq_epi8(bytes, lf)));
+    };
+    std::size_t offset = 0;
+    for (; offset + 16 <= length; offset += 16) look(p + offset);
+    if (offset < length) look(p + length - 16);  // overlaps bytes already seen, which is harmless
+    return _mm_movemask_epi8(found) == 0;
+#else
+    for (std::size_t i = 0; i < length; ++i) {
+        if (p[i] == '\r' || p[i] == '\n') return false;
+    }
+    return true;
+#endif
+}
+
 // The byte-by-byte rules for [begin, end), which is one line with its LF or the unended last
 // line. Every line starts as if after an LF: at the start of the text, after an LF, and after a
 // dropped header CR CR LF alike.
@@ -132,24 +213,34 @@ bool ForEachSmtpDataPiece(std::string_view message, const std::function<bool(std
     const char* data = message.data();
     CPieceWriter out(message, emit);
 
-    // Nearly every line of a composed mail ends in a lone CR LF and holds no other CR; such a line
-    // goes out as it is (a leading period doubled), found with two memchr calls instead of a
-    // look at every byte. Only the other lines take the byte-by-byte rules.
+    // Nearly every line of a composed mail ends in a lone CR LF and holds no other CR or LF: its
+    // first line byte is that CR, followed by the LF. Such a line goes out as it is (a leading
+    // period doubled); only the other lines take the byte-by-byte rules.
+    // Lines of base64 all have one length, so the next line is first tried at the length of the
+    // last clean one: a single check of its bytes then replaces the search for its end.
+    CLineByteFinder finder(data, length);
     std::size_t start = 0;
+    std::size_t lastLine = 0;
     while (start < length && !out.Failed()) {
-        const void* lf = std::memchr(data + start, '\n', length - start);
-        if (!lf) {
-            TransformLine(message, start, length, headerEnd, out);
-            break;
+        if (lastLine >= 18 && length - start >= lastLine && data[start] != '.' &&
+            data[start + lastLine - 2] == '\r' && data[start + lastLine - 1] == '\n' &&
+            HoldsNoLineByte(data + start, lastLine - 2)) {
+            out.Run(start, start + lastLine);
+            start += lastLine;
+            continue;
         }
-        const std::size_t end = static_cast<std::size_t>(static_cast<const char*>(lf) - data);
-        if (end > start && data[end - 1] == '\r' && std::memchr(data + start, '\r', end - start) == data + end - 1) {
+        const std::size_t hit = finder.Next(start);
+        if (hit + 1 < length && data[hit] == '\r' && data[hit + 1] == '\n') {
             if (data[start] == '.') out.Byte('.');  // RFC 5321 4.5.2
-            out.Run(start, end + 1);
-        } else {
-            TransformLine(message, start, end + 1, headerEnd, out);
+            out.Run(start, hit + 2);
+            lastLine = hit + 2 - start;
+            start = hit + 2;
+            continue;
         }
-        start = end + 1;
+        const void* lf = hit < length ? std::memchr(data + hit, '\n', length - hit) : nullptr;
+        const std::size_t end = lf ? static_cast<std::size_t>(static_cast<const char*>(lf) - data) + 1 : length;
+        TransformLine(message, start, end, headerEnd, out);
+        start = end;
     }
     out.Bytes((length > 0 && message[length - 1] == '\n') ? ".\r\n" : "\r\n.\r\n");
     out.Finish();

@@ -113,7 +113,7 @@ bool CSmtpSession::FailureExit() {
 
 bool CSmtpSession::Deliver(const std::string& server, const std::string& sender, const std::string& recipients,
                            const std::string& data, std::string* error) {
-    return Dialogue(server, sender, recipients, [&] { return m_socket.PutDataBuffered(data); }, error);
+    return Dialogue(server, sender, recipients, [&] { return m_socket.PutDataBufferedView(data); }, error);
 }
 
 bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
@@ -121,7 +121,12 @@ bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& 
     const auto writeData = [&] {
         SocketStatus status = SocketStatus::Ok;
         (void)ForEachSmtpDataPiece(message, [&](std::string_view piece) {
-            status = m_socket.PutDataBuffered(piece);
+            // Pieces inside the message stay valid for the whole dialogue; the others are
+            // reused by the stream once handed on, so they must be copied.
+            const std::less_equal<const char*> notAfter;
+            const bool inMessage = notAfter(message.data(), piece.data()) &&
+                                   notAfter(piece.data() + piece.size(), message.data() + message.size());
+            status = inMessage ? m_socket.PutDataBufferedView(piece) : m_socket.PutDataBuffered(piece);
             return status == SocketStatus::Ok;
         });
         return status;

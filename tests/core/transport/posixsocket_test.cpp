@@ -32,6 +32,38 @@ int ClosedPort() {
     return ntohs(address.sin_port);
 }
 
+// A listener whose accept queue is full, so the kernel drops further connection requests and a
+// connect to it stays in progress; the fillers are closed with the object.
+class CFullListener {
+public:
+    CFullListener() {
+        m_listener = ::socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        ::listen(m_listener, 0);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr*>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        for (int& filler : m_fillers) {
+            filler = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+            (void)::connect(filler, reinterpret_cast<sockaddr*>(&address), sizeof address);
+        }
+        std::this_thread::sleep_for(50ms);  // let the fillers' handshakes settle
+    }
+    ~CFullListener() {
+        for (const int filler : m_fillers) ::close(filler);
+        ::close(m_listener);
+    }
+    int Port() const { return m_port; }
+
+private:
+    int m_listener = -1;
+    int m_fillers[4] = {-1, -1, -1, -1};
+    int m_port = 0;
+};
+
 std::string ReadLine(CPosixSocket& socket, SocketStatus* status) {
     std::string line;
     char c = 0;
@@ -74,6 +106,27 @@ TEST(PosixSocket, RefusedConnection) {
     char c = 0;
     EXPECT_EQ(socket.GetChar(&c, Clock::now() + 1s), SocketStatus::NotConnected);
     EXPECT_EQ(socket.PutData("x"), SocketStatus::NotConnected);
+}
+
+TEST(PosixSocket, ConnectWithoutAnswerTimesOutAndAbortEndsIt) {
+    CFullListener listener;
+    {
+        CPosixSocket socket(300ms, nullptr);
+        const auto start = Clock::now();
+        EXPECT_EQ(socket.Connect("127.0.0.1", std::to_string(listener.Port())), SocketStatus::TimedOut);
+        EXPECT_GE(Clock::now() - start, 250ms);
+        EXPECT_LT(Clock::now() - start, 5s);
+    }
+    std::atomic<bool> abort{false};
+    CPosixSocket socket(60s, [&abort] { return abort.load(); });
+    std::thread aborter([&abort] {
+        std::this_thread::sleep_for(100ms);
+        abort = true;
+    });
+    const auto start = Clock::now();
+    EXPECT_EQ(socket.Connect("127.0.0.1", std::to_string(listener.Port())), SocketStatus::Aborted);
+    aborter.join();
+    EXPECT_LT(Clock::now() - start, 10s);
 }
 
 TEST(PosixSocket, Ipv6Loopback) {

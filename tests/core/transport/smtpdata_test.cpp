@@ -119,6 +119,27 @@ TEST(ToSmtpData, MatchesTheByteByByteRulesOnMixedTexts) {
     }
 }
 
+// Runs of lines of one length, as base64 is, with a few bytes changed into line bytes or a
+// leading period, or dropped: the lines that break the run must take the full rules.
+TEST(ToSmtpData, MatchesTheByteByByteRulesOnRunsOfEqualLines) {
+    std::mt19937 random(17);
+    static const char kChanges[] = {'\r', '\n', '.'};
+    for (int round = 0; round < 3000; ++round) {
+        const std::size_t lineLength = 14 + random() % 90;
+        std::string text;
+        for (int line = static_cast<int>(random() % 40); line >= 0; --line)
+            text += std::string(lineLength, static_cast<char>('A' + random() % 26)) + "\r\n";
+        for (int change = static_cast<int>(random() % 4); change > 0; --change) {
+            const std::size_t at = random() % text.size();
+            if (random() % 4 == 0)
+                text.erase(at, 1);
+            else
+                text[at] = kChanges[random() % sizeof kChanges];
+        }
+        ASSERT_EQ(ToSmtpData(text), ReferenceSmtpData(text)) << ::testing::PrintToString(text);
+    }
+}
+
 TEST(ForEachSmtpDataPiece, PiecesJoinToTheStreamAndNoneIsEmpty) {
     std::mt19937 random(9);
     for (int round = 0; round < 500; ++round) {

@@ -302,6 +302,9 @@ void TestFindReplace::Replace_WithEmptyFindText_IsPassedToThePane()
 {
     CChildFrame* child = NewDocument();
     child->Panes().message->SetBody("abc");
+    // An earlier text in the history, so the empty one is seen arriving in front of it.
+    QComboBox earlier;
+    CReplaceDlg::History().Update(&earlier, QStringLiteral("earlier"));
     m_frame->Action(command::kEditReplace)->trigger();
     CReplaceDlg* dialog = CEditCommands::Of(m_frame.get())->ReplaceDialog();
 
@@ -324,7 +327,7 @@ void TestFindReplace::Replace_WithEmptyFindText_IsPassedToThePane()
     QVERIFY(seen[0].forward);
     // The empty text found nothing to replace, and went into the history like any other.
     QCOMPARE(child->Panes().message->Body(), std::string("abc"));
-    QCOMPARE(CReplaceDlg::History().Entries().size(), 10);
+    QCOMPARE(CReplaceDlg::History().Entries().mid(0, 2), (QStringList{QString(), QStringLiteral("earlier")}));
 }
 
 void TestFindReplace::ReplaceAll_InRecords_StartsAtTheCaretRecord()

@@ -195,11 +195,12 @@ void TestTagTools::insertField_writesTheTagAtTheCaret()
 {
     Tools t;
     t.database->SetFieldNames({"City", "Name"});
-    if (t.database->FieldNames() != std::vector<std::string>{"City", "Name"})
-        QSKIP("the data-fields pane does not hold field names yet");
+    QCOMPARE(t.database->FieldNames(), (std::vector<std::string>{"City", "Name"}));
+    t.database->FieldListBox()->SelectRow(1);
+    QCOMPARE(t.database->FieldListBox()->SelectedRow(), 1);
     t.message->SetBody("Dear ,");
     t.message->SetMessageSelection(5, 5);
-    // Whatever entry is selected in the field list, the dialog offers the list's first field.
+    // Name is selected in the field list, yet the dialog offers the list's first field.
     RunDialog<CInsertFieldDialog>([&] { t.tools->InsertField(); }, [](CInsertFieldDialog* dialog) {
         QCOMPARE(dialog->windowTitle(), QString("Insert Field"));
         QCOMPARE(dialog->FieldCombo()->currentText(), QString("City"));
