@@ -1,5 +1,6 @@
 #include "records/editablelistview.h"
 
+#include <QCoreApplication>
 #include <QKeyEvent>
 #include <algorithm>
 #include <QMouseEvent>
@@ -230,6 +231,13 @@ void CEditableListView::mouseMoveEvent(QMouseEvent* event)
 
 void CEditableListView::keyPressEvent(QKeyEvent* event)
 {
+    // While the editor is open its rules hold even when the list itself has the focus (a click
+    // on a mark gives it the focus): Delete must edit the text, not delete the records.
+    if (IsEditing()) {
+        m_pEditor->setFocus(Qt::OtherFocusReason);
+        QCoreApplication::sendEvent(m_pEditor, event);
+        return;
+    }
     const int key = event->key();
     if (IsEnterKey(key)) {
         BeginEdit();
@@ -308,7 +316,9 @@ void CEditableListView::SplitOnEnter()
         CommitEdit();
         model()->insertRow(newRow);
     }
-    SetCaretRow(newRow, true);
+    // Only the caret moves (the selection stays), except in a single-selection list, where the
+    // caret row is the selected row.
+    SetCaretRow(newRow, false);
     MarkModified();
     AfterSplit();
     BeginEdit();

@@ -16,7 +16,9 @@ class CInPlaceEdit;
 //   Delete/Backspace call DeleteKey(); every other key marks the document modified.
 // - With the editor open: Enter splits the entry at the selection, Escape commits, Up/Down/
 //   Page Up/Page Down commit and reopen the editor on the neighbouring row; other keys go to
-//   the editor and mark the document modified.
+//   the editor and mark the document modified. These rules hold also while the list itself
+//   has the focus (the key is handed to the editor). A split moves only the caret (in an
+//   extended-selection list the selection stays).
 // - CommitEdit() writes the editor's text back and closes it; an emptied entry is removed
 //   when at least one other entry remains.
 // Subclasses supply the model, the mark area and the differences listed with the hooks.

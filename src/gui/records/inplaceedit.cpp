@@ -1,11 +1,15 @@
 #include "records/inplaceedit.h"
 
 #include <QMetaObject>
+#include <limits>
 
 CInPlaceEdit::CInPlaceEdit(QWidget* parent)
     : QLineEdit(parent)
 {
     setFrame(false);
+    // QLineEdit cuts its text at 32767 characters by default; a longer record must come back
+    // from the editor whole.
+    setMaxLength(std::numeric_limits<int>::max());
     setObjectName(QStringLiteral("inPlaceEdit"));
     setAccessibleName(tr("Edit entry"));
 }

@@ -73,6 +73,49 @@ private slots:
         QCOMPARE(m_list->Editor()->selectedText(), QStringLiteral("beta"));
     }
 
+    void Enter_SplitMovesTheCaretAndLeavesTheSelection()
+    {
+        Make({"one", "alpha;beta", "three"});
+        ClickRow(*m_list, 1, 20);  // selects the row
+        ClickRow(*m_list, 1, 20);  // opens the editor on it
+        QVERIFY(m_list->IsEditing());
+        m_list->Editor()->setCursorPosition(5);
+        QTest::keyClick(m_list->Editor(), Qt::Key_Return);
+        QCOMPARE(Texts(*m_list), (Texts_t{"one", "alpha", ";beta", "three"}));
+        QCOMPARE(m_list->CaretRow(), 2);
+        QCOMPARE(m_list->EditRow(), 2);
+        const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+        QCOMPARE(selected.size(), 1);
+        QCOMPARE(selected.first().row(), 1);
+    }
+
+    // The list itself may hold the focus while the editor is open (a click on a mark takes it):
+    // its keys then follow the editing rules, and never delete records.
+    void Keys_OnTheListWhileEditingFollowTheEditorRules()
+    {
+        Make({"abc", "def"});
+        CInPlaceEdit* editor = EditRow(0);
+        editor->setCursorPosition(0);
+        ClickRow(*m_list, 1, -24);
+        QVERIFY(m_list->hasFocus());
+        m_doc->SetModifiedFlag(false);
+        QTest::keyClick(m_list.get(), Qt::Key_Delete);
+        QCOMPARE(Texts(*m_list), (Texts_t{"abc", "def"}));
+        QCOMPARE(m_list->Editor(), editor);
+        QCOMPARE(editor->text(), QStringLiteral("bc"));
+        QVERIFY(m_doc->IsModified());
+
+        m_list->setFocus();
+        editor->setCursorPosition(1);
+        QTest::keyClick(m_list.get(), Qt::Key_Return);
+        QCOMPARE(Texts(*m_list), (Texts_t{"b", "c", "def"}));
+        QCOMPARE(m_list->EditRow(), 1);
+
+        m_list->setFocus();
+        QTest::keyClick(m_list.get(), Qt::Key_Escape);
+        QVERIFY(!m_list->IsEditing());
+    }
+
     void Enter_WithAllSelectedEmptiesTheEditorAndAddsNothing()
     {
         Make({"one", "two"});
@@ -116,6 +159,18 @@ private slots:
         QTest::keyClick(m_list.get(), Qt::Key_Escape);
         QVERIFY(!m_list->IsEditing());
         QVERIFY(!m_doc->IsModified());
+    }
+
+    void Commit_KeepsARecordLongerThanTheLineEditDefaultLimit()
+    {
+        const std::string longText(40000, 'x');
+        Make({longText.c_str()});
+        CInPlaceEdit* editor = EditRow(0);
+        QCOMPARE(editor->text().size(), qsizetype(40000));
+        editor->setCursorPosition(40000);
+        QTest::keyClick(editor, Qt::Key_Y);
+        QVERIFY(!m_list->CommitEdit());
+        QCOMPARE(m_list->List().GetRecord(0).text, longText + "y");
     }
 
     void Commit_OfTheOnlyRecordEmptiedKeepsIt()
