@@ -32,19 +32,25 @@ std::string NativeFilePath(const QString& path)
     return QFile::encodeName(path).toStdString();
 }
 
-bool LoadTextFromFile(QWidget* parent, std::string& text)
+QString ChooseTextFileToOpen(QWidget* parent, const QString& title)
 {
-    QFileDialog dialog(parent);
+    QFileDialog dialog(parent, title);
     SetUpDialog(dialog);
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
     const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
     ApplyToolTipSetting();
-    if (!accepted)
+    return accepted ? dialog.selectedFiles().constFirst() : QString();
+}
+
+bool LoadTextFromFile(QWidget* parent, std::string& text)
+{
+    const QString path = ChooseTextFileToOpen(parent);
+    if (path.isEmpty())
         return false;
 
     std::string bytes;
-    if (!ReadWholeFile(NativeFilePath(dialog.selectedFiles().constFirst()), bytes)) {
+    if (!ReadWholeFile(NativeFilePath(path), bytes)) {
         ShowMessage(parent, QString::fromLatin1(kFileError));
         return false;
     }

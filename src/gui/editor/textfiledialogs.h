@@ -13,6 +13,11 @@ class QWidget;
 // The file types offered: text files first, then all files.
 QStringList TextFileFilters();
 
+// The open dialog for an existing text file, titled `title` (the platform's title when empty).
+// Returns the chosen path, or an empty string when the user cancels. Re-applies the tool-tip
+// setting afterwards.
+QString ChooseTextFileToOpen(QWidget* parent, const QString& title = QString());
+
 // Asks for an existing file and reads all of its bytes into `text` (line ends as they are).
 // Returns false when the user cancels or the file cannot be read; `text` is then unchanged.
 [[nodiscard]] bool LoadTextFromFile(QWidget* parent, std::string& text);

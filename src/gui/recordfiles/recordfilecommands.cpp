@@ -1,6 +1,5 @@
 #include "recordfiles/recordfilecommands.h"
 
-#include <QFileDialog>
 #include <QFileInfo>
 
 #include "app/tooltipsetting.h"
@@ -78,17 +77,10 @@ bool ImportRecordsFromText(CQuilleryDoc* doc, std::string_view bytes)
 void OnAppendRecords(CQuilleryDoc* doc)
 {
     QWidget* parent = DialogParent(doc);
-    QFileDialog dialog(parent, QStringLiteral("Append Records From File"));
-    dialog.setOption(QFileDialog::HideNameFilterDetails);
-    dialog.setNameFilters(TextFileFilters());
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
-    ApplyToolTipSetting();
-    if (!accepted)
+    const QString path = ChooseTextFileToOpen(parent, QStringLiteral("Append Records From File"));
+    if (path.isEmpty())
         return;
 
-    const QString path = dialog.selectedFiles().constFirst();
     std::string bytes;
     if (!ReadWholeFile(NativeFilePath(path), bytes)) {
         ShowMessage(parent, QStringLiteral("Can't open ") + QFileInfo(path).fileName());
