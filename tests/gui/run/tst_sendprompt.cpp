@@ -168,9 +168,12 @@ void TestSendPrompt::CountdownShowsEverySecondThenAnswersDefault()
     clock.start();
     const int answer = dialog.exec();
     QCOMPARE(answer, CSendExceptionDlg::kNo);
-    // The last number is shown as the answer is given, too briefly for the poll to see it.
+    // The last number is shown as the answer is given, usually too briefly for the poll to see.
     QCOMPARE(dialog.TimeLeftLabel()->text(), QStringLiteral("0"));
-    QCOMPARE(shownSeconds, QStringList({"2", "1"}));
+    if (shownSeconds.size() == 3)
+        QCOMPARE(shownSeconds.last(), QStringLiteral("0"));
+    QCOMPARE(shownSeconds.mid(0, 2), QStringList({"2", "1"}));
+    QVERIFY(shownSeconds.size() <= 3);
     // Two ticks of a second each came before the answer.
     QVERIFY2(clock.elapsed() >= 1900, qPrintable(QString::number(clock.elapsed())));
 }
