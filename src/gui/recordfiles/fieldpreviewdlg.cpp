@@ -188,9 +188,10 @@ void CFieldPreviewDlg::done(int result)
 
 void CFieldPreviewDlg::Fill()
 {
-    if (m_bFilled)
+    // The events handled while filling may call Fill again; "filled" only once the rows are in.
+    if (m_bFilled || m_bFilling)
         return;
-    m_bFilled = true;
+    m_bFilling = true;
     QApplication::setOverrideCursor(Qt::WaitCursor);
     m_pList->setUpdatesEnabled(false);
 
@@ -212,6 +213,8 @@ void CFieldPreviewDlg::Fill()
                 break;
     }
     m_pModel->SetEntries(std::move(entries));
+    m_bFilling = false;
+    m_bFilled = true;
     m_pList->setUpdatesEnabled(true);
     if (m_status)
         m_status(std::string());

@@ -64,6 +64,7 @@ private:
     QPushButton* m_pOk;
     CEntryModel* m_pModel;
     bool m_bFilled = false;
+    bool m_bFilling = false;
     bool m_bFillQueued = false;
     bool m_bClosed = false;
 };

@@ -151,19 +151,26 @@ private slots:
 
         std::vector<CFieldPreviewDlg::Entry> entries;
         QString label;
+        QString title;
+        int rows = -1;
+        bool filled = false;
         CModalWatcher watcher([&](QWidget* window) {
             auto* dialog = qobject_cast<CFieldPreviewDlg*>(window);
             QVERIFY(dialog);
-            QTRY_VERIFY(dialog->IsFilled());
+            // Closed whatever the checks find, so a failure cannot leave the dialog waiting.
+            filled = QTest::qWaitFor([dialog] { return dialog->IsFilled(); }, 5000);
             entries = dialog->Entries();
             label = dialog->Label()->text();
-            QCOMPARE(dialog->windowTitle(), QStringLiteral("Field Preview"));
-            QCOMPARE(dialog->List()->model()->rowCount(), 2);
+            title = dialog->windowTitle();
+            rows = dialog->List()->model()->rowCount();
             dialog->accept();
         });
         ClickRow(*Fields(), 2, -8);
         QTRY_VERIFY(watcher.Seen());
         QTRY_COMPARE(Fields()->PreviewedIndex(), -1);
+        QVERIFY(filled);
+        QCOMPARE(title, QStringLiteral("Field Preview"));
+        QCOMPARE(rows, 2);
         QCOMPARE(label, QStringLiteral("Preview for the field 'City'"));
         const std::vector<CFieldPreviewDlg::Entry> expected = {{"ann@x", "Rome"}, {"cy@x", ""}};
         QCOMPARE(entries, expected);
