@@ -3,7 +3,9 @@
 #include <QLineEdit>
 #include <QListView>
 #include <QPlainTextEdit>
+#include <QDeadlineTimer>
 #include <QTest>
+#include <QTimer>
 
 #include "app/childframe.h"
 #include "document/quillerydoc.h"
@@ -157,13 +159,23 @@ private slots:
         CModalWatcher watcher([&](QWidget* window) {
             auto* dialog = qobject_cast<CFieldPreviewDlg*>(window);
             QVERIFY(dialog);
-            // Closed whatever the checks find, so a failure cannot leave the dialog waiting.
-            filled = QTest::qWaitFor([dialog] { return dialog->IsFilled(); }, 5000);
-            entries = dialog->Entries();
-            label = dialog->Label()->text();
-            title = dialog->windowTitle();
-            rows = dialog->List()->model()->rowCount();
-            dialog->accept();
+            // The dialog may be filling right now, further down this very stack: look from its
+            // own event loop instead of waiting here, and close it whatever is found (at the
+            // latest after five seconds), so a failure cannot leave it open.
+            auto* poll = new QTimer(dialog);
+            const QDeadlineTimer deadline(5000);
+            connect(poll, &QTimer::timeout, dialog, [&, dialog, poll, deadline] {
+                if (!dialog->IsFilled() && !deadline.hasExpired())
+                    return;
+                poll->stop();
+                filled = dialog->IsFilled();
+                entries = dialog->Entries();
+                label = dialog->Label()->text();
+                title = dialog->windowTitle();
+                rows = dialog->List()->model()->rowCount();
+                dialog->accept();
+            });
+            poll->start(10);
         });
         ClickRow(*Fields(), 2, -8);
         QTRY_VERIFY(watcher.Seen());
