@@ -10,6 +10,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
@@ -72,11 +73,12 @@ void BM_ComposeWithAttachment(benchmark::State& state) {
 }
 BENCHMARK(BM_ComposeWithAttachment);
 
-// The run's way: one composer whose buffers every mail reuses.
+// One composer whose buffers every mail reuses, with a file too fresh to keep its lines (the
+// settle time is set beyond the run), so each mail reads and encodes it.
 void BM_ComposeWithAttachmentReused(benchmark::State& state) {
     const std::string body = Body2K();
     const MailAttachments attachments = {{"Prices", AttachmentPath()}};
-    CMailComposer composer;
+    CMailComposer composer(std::chrono::hours(24 * 365 * 100));
     for (auto _ : state) {
         const std::string& mail = composer.Compose("sender@example.org", "ann@example.org", "Prices", body,
                                                    attachments, 870782589, nullptr);
@@ -85,6 +87,21 @@ void BM_ComposeWithAttachmentReused(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_ComposeWithAttachmentReused);
+
+// A run's mails after the first once the file has settled: the kept base64 lines serve. The file
+// here was written moments ago, so the composer is told to trust it at once.
+void BM_ComposeWithAttachmentKept(benchmark::State& state) {
+    const std::string body = Body2K();
+    const MailAttachments attachments = {{"Prices", AttachmentPath()}};
+    CMailComposer composer(std::chrono::nanoseconds(0));
+    for (auto _ : state) {
+        const std::string& mail = composer.Compose("sender@example.org", "ann@example.org", "Prices", body,
+                                                   attachments, 870782589, nullptr);
+        benchmark::DoNotOptimize(mail.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_ComposeWithAttachmentKept);
 
 void BM_ToSmtpData(benchmark::State& state) {
     const std::string mail = ComposeMessage("sender@example.org", "ann@example.org", "Prices", Body2K(),
@@ -112,6 +129,26 @@ void BM_SmtpDataPieces(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mail.size()));
 }
 BENCHMARK(BM_SmtpDataPieces);
+
+// As delivery does it: the composer names its base64 lines, which the stream passes unread.
+void BM_SmtpDataPiecesCleanLines(benchmark::State& state) {
+    CMailComposer composer;
+    const std::string& mail = composer.Compose("sender@example.org", "ann@example.org", "Prices", Body2K(),
+                                               {{"Prices", AttachmentPath()}}, 870782589, nullptr);
+    for (auto _ : state) {
+        std::size_t total = 0;
+        (void)ForEachSmtpDataPiece(
+            mail,
+            [&total](std::string_view piece) {
+                total += piece.size();
+                return true;
+            },
+            composer.CleanLines());
+        benchmark::DoNotOptimize(total);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * mail.size()));
+}
+BENCHMARK(BM_SmtpDataPiecesCleanLines);
 
 const char* Sink() { return std::getenv("QUILLERY_BENCH_SINK"); }
 

@@ -10,6 +10,7 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 namespace {
@@ -31,6 +32,18 @@ constexpr const char kClosingDelimiter[] = "\r\n------=_NextPart_000_01BC4F39.FA
 // Read in steps of this size once the file has grown beyond the size fstat gave.
 constexpr std::size_t kGrowthStep = 64 * 1024;
 
+// The base64 lines kept from one mail for the next stay below this in all; larger attachments
+// are read and encoded for every mail.
+constexpr std::size_t kKeptPartsLimit = 8 * 1024 * 1024;
+
+std::chrono::nanoseconds ToDuration(const timespec& stamp) {
+    return std::chrono::seconds(stamp.tv_sec) + std::chrono::nanoseconds(stamp.tv_nsec);
+}
+
+bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec; }
+
+const timespec& Newer(const timespec& a, const timespec& b) { return ToDuration(a) < ToDuration(b) ? b : a; }
+
 // A value with a line break would end its header line early and start another one of the
 // sender's choosing (a "Bcc:", a second "From:"), so breaks become blanks.
 std::string HeaderValue(std::string value) {
@@ -40,16 +53,9 @@ std::string HeaderValue(std::string value) {
 
 }  // namespace
 
-// Reads a whole regular file into m_file. Anything else (a FIFO, a device, a folder) is refused:
-// it could block the send for ever or never end.
-bool CMailComposer::ReadAttachment(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat info {};
-    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
-        ::close(fd);
-        return false;
-    }
+// Reads the open regular file into m_file: the size fstat gave, and on past it should the file
+// have grown since.
+void CMailComposer::ReadFile(int fd, const struct stat& info) {
     // One byte more than the file holds sees the end in the first read.
     const std::size_t wanted = static_cast<std::size_t>(info.st_size) + 1;
     if (m_file.size() < wanted) m_file.resize(wanted);
@@ -65,8 +71,76 @@ bool CMailComposer::ReadAttachment(const std::string& path) {
         // elsewhere still gets read on.
         if (used == static_cast<std::size_t>(info.st_size) && used < m_file.size()) break;
     }
-    ::close(fd);
     m_fileLength = used;
+}
+
+CMailComposer::EncodedPart* CMailComposer::FindPart(const std::string& path) {
+    for (EncodedPart& part : m_parts) {
+        if (part.path == path) return &part;
+    }
+    return nullptr;
+}
+
+// Only the parts of the mail just composed stay: the next mail of a run nearly always names
+// the same files, and the memory held stays that of one mail.
+void CMailComposer::DropUnusedParts() {
+    m_parts.erase(std::remove_if(m_parts.begin(), m_parts.end(), [](const EncodedPart& part) { return !part.used; }),
+                  m_parts.end());
+}
+
+// Appends the part's base64 lines for the file at path to m_message. Anything but a regular
+// file (a FIFO, a device, a folder) is refused: it could block the send for ever or never end.
+// The file is opened and checked every time, so a file that went away or became unreadable is
+// skipped however recently its lines were kept.
+bool CMailComposer::AppendAttachment(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return false;
+    }
+    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+    EncodedPart* part = FindPart(path);
+    if (part) {
+        const FileIdentity& kept = part->identity;
+        if (kept.device == identity.device && kept.inode == identity.inode && kept.size == identity.size &&
+            SameStamp(kept.modified, identity.modified) && SameStamp(kept.changed, identity.changed)) {
+            ::close(fd);
+            part->used = true;
+            m_message += part->lines;
+            return true;
+        }
+    }
+
+    // Taken before the read: a change after this moment gets a later time stamp than one
+    // settleTime before it, so a file last changed that long ago can be told from its next state.
+    timespec now{};
+    (void)::clock_gettime(CLOCK_REALTIME, &now);
+    ReadFile(fd, info);
+    ::close(fd);
+    const std::string_view bytes(m_file.data(), m_fileLength);
+    const std::size_t encodedSize = (m_fileLength + 56) / 57 * 78;
+    m_message.reserve(m_message.size() + encodedSize);
+
+    const bool settled = ToDuration(now) - ToDuration(Newer(info.st_mtim, info.st_ctim)) >= m_settleTime;
+    const bool complete = m_fileLength == static_cast<std::size_t>(info.st_size);
+    std::size_t keptSize = encodedSize;
+    for (const EncodedPart& other : m_parts) {
+        if (&other != part) keptSize += other.lines.size();
+    }
+    if (!settled || !complete || keptSize > kKeptPartsLimit) {
+        if (part) part->used = false;  // stale lines: dropped at the end of this mail
+        AppendBase64Lines(bytes, &m_message);
+        return true;
+    }
+    if (!part) part = &m_parts.emplace_back();
+    part->path = path;
+    part->identity = identity;
+    part->lines.clear();
+    AppendBase64Lines(bytes, &part->lines);
+    part->used = true;
+    m_message += part->lines;
     return true;
 }
 
@@ -76,6 +150,7 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
                                           CTransportHost* host) {
     std::string& message = m_message;
     message.clear();  // keeps the capacity of the last mail
+    m_cleanLines.clear();
     message += FormatDateLine(when);
     const std::string from = HeaderValue(sender);
     message += "From: " + from + "\r\n";
@@ -92,20 +167,25 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
 
     message += kMultipartPreamble;
     message += body;
+    for (EncodedPart& part : m_parts) part.used = false;
     for (const auto& [description, path] : attachments) {
-        if (!ReadAttachment(path)) {
-            if (host) host->ShowTransportNotice("Cannot open: " + path + "\nFile will be skipped!");
-            continue;
-        }
+        // The part's headers go first and are taken back when the file cannot be opened.
+        const std::size_t partStart = message.size();
         const std::string baseName = HeaderValue(AttachmentBaseName(path));
-        message.reserve(message.size() + m_fileLength / 57 * 78 + 512 + description.size() + baseName.size());
         message += kPartDelimiter;
         message += "Content-Type: application/octet-stream; name=\"" + baseName + "\"\r\n";
         message += "Content-Transfer-Encoding: base64\r\n";
         message += "Content-Description: " + HeaderValue(description) + "\r\n";
         message += "Content-Disposition: attachment; filename=\"" + baseName + "\"\r\n\r\n";
-        AppendBase64Lines(std::string_view(m_file.data(), m_fileLength), &message);
+        const std::size_t linesStart = message.size();
+        if (!AppendAttachment(path)) {
+            message.resize(partStart);
+            if (host) host->ShowTransportNotice("Cannot open: " + path + "\nFile will be skipped!");
+        } else if (message.size() > linesStart) {
+            m_cleanLines.push_back({linesStart, message.size()});
+        }
     }
+    DropUnusedParts();
     message += kClosingDelimiter;
     return message;
 }

@@ -1,9 +1,14 @@
 #pragma once
 
 #include "transport/composemessage.h"
+#include "transport/smtpdata.h"
 
+#include <chrono>
 #include <ctime>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 
 class CTransportHost;
 
@@ -11,8 +16,19 @@ class CTransportHost;
 // attachment being read are held between calls, so a run of large mails does not allocate (and
 // have the system fault in) fresh memory for every mail. The buffers only grow; they are freed
 // with the composer.
+//
+// The base64 lines of the last multipart mail's attachments are kept too (8 MB at most in all),
+// keyed by path and the file's identity (device, inode, size, modification and change times to
+// the nanosecond). Every composition still opens and checks each file; a file whose identity
+// changed is read and encoded afresh, and so is one changed less than `settleTime` before it was
+// read, since a second change within the file system's time-stamp step would leave its identity
+// as it was (two seconds by default, the coarsest step in use). What a composition returns is
+// thus always what the files hold when it reads them.
 class CMailComposer {
 public:
+    explicit CMailComposer(std::chrono::nanoseconds settleTime = std::chrono::seconds(2))
+        : m_settleTime(settleTime) {}
+
     // The same bytes, notices and rules as ComposeMessage (see there). The text is valid until the
     // next Compose or TakeMessage call, or the composer's end.
     const std::string& Compose(const std::string& sender, const std::string& recipients, const std::string& subject,
@@ -22,10 +38,35 @@ public:
     // Hands over the last composed text; the composer starts afresh on its next call.
     [[nodiscard]] std::string TakeMessage() { return std::move(m_message); }
 
+    // Where the last composed text holds base64 lines, in increasing order: each stretch is whole
+    // lines ending in CR LF with no other CR or LF and no leading ".", as ForEachSmtpDataPiece
+    // takes them. Valid until the next Compose call.
+    [[nodiscard]] const std::vector<TextRange>& CleanLines() const { return m_cleanLines; }
+
 private:
-    bool ReadAttachment(const std::string& path);
+    struct FileIdentity {
+        dev_t device = 0;
+        ino_t inode = 0;
+        off_t size = 0;
+        timespec modified{};
+        timespec changed{};
+    };
+    struct EncodedPart {
+        std::string path;
+        FileIdentity identity;
+        std::string lines;  // the file in base64 lines
+        bool used = false;  // by the mail being composed
+    };
+
+    bool AppendAttachment(const std::string& path);
+    void ReadFile(int fd, const struct stat& info);
+    EncodedPart* FindPart(const std::string& path);
+    void DropUnusedParts();
 
     std::string m_message;
     std::string m_file;  // the attachment being read; its size is the largest file so far, not this one's
     std::size_t m_fileLength = 0;
+    std::vector<EncodedPart> m_parts;
+    std::vector<TextRange> m_cleanLines;
+    std::chrono::nanoseconds m_settleTime;
 };

@@ -207,7 +207,8 @@ void TransformLine(std::string_view message, std::size_t begin, std::size_t end,
 
 }  // namespace
 
-bool ForEachSmtpDataPiece(std::string_view message, const std::function<bool(std::string_view)>& emit) {
+bool ForEachSmtpDataPiece(std::string_view message, const std::function<bool(std::string_view)>& emit,
+                          std::span<const TextRange> cleanLines) {
     const std::size_t length = message.size();
     const std::size_t headerEnd = message.find("\r\n\r\n");
     const char* data = message.data();
@@ -221,7 +222,20 @@ bool ForEachSmtpDataPiece(std::string_view message, const std::function<bool(std
     CLineByteFinder finder(data, length);
     std::size_t start = 0;
     std::size_t lastLine = 0;
+    std::size_t nextClean = 0;
     while (start < length && !out.Failed()) {
+        // Only a stretch that begins where a line begins is taken; its ends are checked, its
+        // inside is as promised.
+        while (nextClean < cleanLines.size() && cleanLines[nextClean].begin < start) ++nextClean;
+        if (nextClean < cleanLines.size() && cleanLines[nextClean].begin == start) {
+            const TextRange clean = cleanLines[nextClean++];
+            if (clean.end > start + 1 && clean.end <= length && data[start] != '.' && data[clean.end - 2] == '\r' &&
+                data[clean.end - 1] == '\n') {
+                out.Run(start, clean.end);
+                start = clean.end;
+                continue;
+            }
+        }
         if (lastLine >= 18 && length - start >= lastLine && data[start] != '.' &&
             data[start + lastLine - 2] == '\r' && data[start + lastLine - 1] == '\n' &&
             HoldsNoLineByte(data + start, lastLine - 2)) {

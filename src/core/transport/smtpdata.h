@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -12,9 +14,22 @@
 // in LF, "\r\n.\r\n" after any other (the empty text included).
 [[nodiscard]] std::string ToSmtpData(const std::string& message);
 
+// Bytes [begin, end) of a text.
+struct TextRange {
+    std::size_t begin = 0;
+    std::size_t end = 0;
+};
+
 // Hands exactly the bytes of ToSmtpData(message) to emit, in order, as consecutive non-empty
 // pieces, without building the whole stream: long stretches that need no change are views into
 // message, the rest comes from a small internal buffer. A piece is valid only during its call.
 // Returns false as soon as emit returns false (nothing more is emitted then), true otherwise.
+//
+// cleanLines, in increasing order and not overlapping, may name stretches the caller knows to be
+// whole lines that need no change: each line ends in CR LF, holds no other CR or LF and does not
+// start with "." (base64 lines, say). Such a stretch goes out without being looked at, so the
+// output is that of ToSmtpData only when the promise holds. A stretch that does not start a
+// line, does not end in CR LF or reaches past the text is ignored and takes the usual rules.
 [[nodiscard]] bool ForEachSmtpDataPiece(std::string_view message,
-                                        const std::function<bool(std::string_view)>& emit);
+                                        const std::function<bool(std::string_view)>& emit,
+                                        std::span<const TextRange> cleanLines = {});

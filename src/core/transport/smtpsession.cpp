@@ -117,7 +117,8 @@ bool CSmtpSession::Deliver(const std::string& server, const std::string& sender,
 }
 
 bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
-                                  const std::string& recipients, std::string_view message, std::string* error) {
+                                  const std::string& recipients, std::string_view message, std::string* error,
+                                  std::span<const TextRange> cleanLines) {
     const auto writeData = [&] {
         SocketStatus status = SocketStatus::Ok;
         (void)ForEachSmtpDataPiece(message, [&](std::string_view piece) {
@@ -128,7 +129,7 @@ bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& 
                                    notAfter(piece.data() + piece.size(), message.data() + message.size());
             status = inMessage ? m_socket.PutDataBufferedView(piece) : m_socket.PutDataBuffered(piece);
             return status == SocketStatus::Ok;
-        });
+        }, cleanLines);
         return status;
     };
     return Dialogue(server, sender, recipients, writeData, error);

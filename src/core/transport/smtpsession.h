@@ -1,10 +1,12 @@
 #pragma once
 
 #include "transport/mailsocket.h"
+#include "transport/smtpdata.h"
 
 #include <chrono>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -29,11 +31,12 @@ public:
                                const std::string& recipients, const std::string& data,
                                std::string* error = nullptr);
 
-    // As Deliver, but message is the composed mail itself: its DATA stream (ForEachSmtpDataPiece)
-    // goes into the socket's buffered writes piece by piece, with no second copy of the mail.
+    // As Deliver, but message is the composed mail itself: its DATA stream (ForEachSmtpDataPiece,
+    // given cleanLines) goes into the socket's buffered writes piece by piece, with no second copy
+    // of the mail.
     [[nodiscard]] bool DeliverMessage(const std::string& server, const std::string& sender,
                                       const std::string& recipients, std::string_view message,
-                                      std::string* error = nullptr);
+                                      std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
     // Reads one reply, continuation lines ("250-...") included, and returns the code of its last
     // line; std::nullopt when the socket failed first or the reply has too many lines. Lines may

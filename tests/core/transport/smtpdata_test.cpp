@@ -172,3 +172,36 @@ TEST(ForEachSmtpDataPiece, LongUnchangedTextIsNotCopiedAndAFailedPieceStopsTheSt
     EXPECT_FALSE(ForEachSmtpDataPiece(mail, [&](std::string_view) { return ++calls < 2; }));
     EXPECT_EQ(calls, 2);
 }
+
+// A stretch promised clean is taken unread only when it starts a line and ends in CR LF outside
+// a leading period; any other is looked at as usual, so the stream stays that of ToSmtpData.
+TEST(ForEachSmtpDataPiece, CleanStretchesThatBreakThePromiseAtTheirEndsAreIgnored) {
+    const std::string text = "H: v\r\n\r\n.dot\r\nbare\nab\r\ncd\r\nlast";
+    const auto at = [&](const char* piece) { return text.find(piece); };
+    struct RangeCase {
+        const char* name;
+        TextRange range;
+    };
+    const RangeCase cases[] = {
+        {"leading_period", {at(".dot"), at("bare")}},
+        {"ends_in_bare_lf", {at("bare"), at("ab")}},
+        {"not_at_a_line_start", {at("b\r\ncd"), at("cd")}},
+        {"past_the_end", {at("cd"), text.size() + 10}},
+        {"empty", {at("ab"), at("ab")}},
+        {"unended_last_line", {at("last"), text.size()}},
+        {"kept_promise", {at("ab"), at("last")}},
+    };
+    for (const RangeCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::string streamed;
+        const TextRange ranges[] = {c.range};
+        ASSERT_TRUE(ForEachSmtpDataPiece(
+            text,
+            [&](std::string_view piece) {
+                streamed.append(piece);
+                return true;
+            },
+            ranges));
+        EXPECT_EQ(streamed, ToSmtpData(text));
+    }
+}
