@@ -25,12 +25,12 @@ bool ParseCliArguments(const std::vector<std::string>& args, const std::vector<O
         }
         const std::size_t equals = arg.find('=');
         const std::string name = arg.substr(2, equals == std::string::npos ? std::string::npos : equals - 2);
-        const OptionSpec* spec = nullptr;
+        const OptionSpec* option = nullptr;
         for (const OptionSpec& candidate : options) {
             if (name == candidate.name)
-                spec = &candidate;
+                option = &candidate;
         }
-        if (!spec) {
+        if (!option) {
             *error = "unknown option '--" + name + "'";
             return false;
         }
@@ -38,7 +38,7 @@ bool ParseCliArguments(const std::vector<std::string>& args, const std::vector<O
             *error = "option '--" + name + "' given twice";
             return false;
         }
-        if (!spec->takesValue) {
+        if (!option->takesValue) {
             if (equals != std::string::npos) {
                 *error = "option '--" + name + "' takes no value";
                 return false;

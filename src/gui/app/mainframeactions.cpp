@@ -155,12 +155,12 @@ QAction* CMainFrame::AddAction(int commandId, const QString& text, const QString
 
 void CMainFrame::CreateActions()
 {
-    for (const CommandSpec& spec : kCommands)
-        AddAction(spec.id, QString::fromLatin1(spec.text), QString::fromLatin1(spec.prompt));
+    for (const CommandSpec& command : kCommands)
+        AddAction(command.id, QString::fromLatin1(command.text), QString::fromLatin1(command.prompt));
 
     std::map<int, QList<QKeySequence>> keys;
-    for (const AcceleratorSpec& spec : kAccelerators)
-        keys[spec.id].append(QKeySequence(spec.keys));
+    for (const AcceleratorSpec& accelerator : kAccelerators)
+        keys[accelerator.id].append(QKeySequence(accelerator.keys));
     for (const auto& [id, sequences] : keys)
         m_actions.at(id)->setShortcuts(sequences);
 

@@ -205,12 +205,12 @@ QIcon Drawn(Drawing draw)
 
 QIcon ToolBarIcon(int commandId)
 {
-    for (const IconSpec& spec : kIcons) {
-        if (spec.commandId != commandId)
+    for (const IconSpec& icon : kIcons) {
+        if (icon.commandId != commandId)
             continue;
-        if (spec.themeName && QIcon::hasThemeIcon(QLatin1String(spec.themeName)))
-            return QIcon::fromTheme(QLatin1String(spec.themeName));
-        return Drawn(spec.draw);
+        if (icon.themeName && QIcon::hasThemeIcon(QLatin1String(icon.themeName)))
+            return QIcon::fromTheme(QLatin1String(icon.themeName));
+        return Drawn(icon.draw);
     }
     return {};
 }
