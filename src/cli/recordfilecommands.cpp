@@ -82,7 +82,9 @@ int RunExport(const std::vector<std::string>& args)
     if (!LoadCliDocument(documentPath, document, false))
         return kExitUsage;
     const std::string newSeparator = parsed.Value("separator").value_or(document.separator);
-    if (document.separator.empty() || newSeparator.empty()) {
+    // The document's separator splits the records; the one written between the fields may be
+    // empty (the fields are then joined without anything between them).
+    if (document.separator.empty()) {
         PrintError(kEmptySeparatorMessage);
         return kExitUsage;
     }

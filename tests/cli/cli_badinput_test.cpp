@@ -38,7 +38,6 @@ TEST_F(CliBadInputTest, OneLineMessageExitTwoNothingChanged)
         {{"preview", "doc.qlr", "--record", "2"}, "Record 2 is out of range: the document has 1 records.\n"},
         {{"preview", "doc.qlr", "--record", "0"}, "quillery-cli preview: '--record' needs a record number from 1 on"},
         {{"preview", "broken.qlr"}, "broken.qlr: Unexpected file format.\n"},
-        {{"export", "doc.qlr", "out.txt", "--separator", ""}, "The Field Separator must not be empty.\n"},
         {{"export", "empty-separator.qlr", "out.txt"}, "The Field Separator must not be empty.\n"},
         {{"export", "missing.qlr", "out.txt"}, "missing.qlr: "},
         {{"import", "doc.qlr", "no-such-records.txt"}, "A file exception occured.\n"},

@@ -25,6 +25,9 @@ TEST_F(CliRecordsTest, ImportCreatesTheDocumentAppendAddsAndExportWritesBack)
     ASSERT_EQ(plain.exitCode, 0);
     EXPECT_EQ(ReadFileBytes(File("plain.txt")), "\r\nAnn|a@x\r\nBob|b@x\r\nCid|c@x\r\nDan|d@x");
     EXPECT_NE(ReadFileBytes(File("settings.ini")).find("FieldSeparator=|"), std::string::npos);
+    const CliResult joined = RunCli({"export", "new.qlr", "joined.txt", "--separator", ""}, Folder());
+    ASSERT_EQ(joined.exitCode, 0) << joined.err;
+    EXPECT_EQ(ReadFileBytes(File("joined.txt")), "\r\nAnna@x\r\nBobb@x\r\nCidc@x\r\nDand@x");
 
     // The separator and fields came from the header: a preview splits the records by them.
     WriteTransport("127.0.0.1:1", "me@x");
