@@ -15,7 +15,8 @@ CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, std::fu
 bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
-    const std::string message = ComposeMessage(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host);
+    const std::string& message =
+        m_composer.Compose(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host);
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;

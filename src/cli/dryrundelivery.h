@@ -5,6 +5,7 @@
 #include <string>
 
 #include "run/maildelivery.h"
+#include "transport/mailcomposer.h"
 
 // A dry run's delivery: composes each mail as SendMail would and writes it to
 // <folder>/00001.eml, 00002.eml, ... (numbered per delivered mail, five digits or more),
@@ -20,5 +21,6 @@ private:
     std::string m_folder;
     std::string m_sender;
     std::function<std::time_t()> m_clock;
+    CMailComposer m_composer;  // reuses its buffers and the encoded attachments across mails
     unsigned long m_count = 0;
 };
