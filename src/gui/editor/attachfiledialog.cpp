@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 #include "editor/filechooser.h"
 
@@ -24,9 +25,7 @@ CAttachFileDialog::CAttachFileDialog(QWidget* parent)
     m_pDescription->setMaxLength(kDescriptionLimit);
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { ChooseFileInto(this, tr("Attach File"), m_pFile); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(fileLabel, 0, 0);

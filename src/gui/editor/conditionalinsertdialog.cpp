@@ -10,6 +10,7 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 #include "editor/fieldcombo.h"
 #include "editor/filechooser.h"
@@ -68,9 +69,7 @@ CConditionalInsertDialog::CConditionalInsertDialog(QWidget* parent)
     insert->addWidget(m_pBrowse, 2, 2);
     insert->setColumnStretch(1, 1);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(condition);

@@ -5,6 +5,7 @@
 #include <QFormLayout>
 #include <QLabel>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 #include "editor/fieldcombo.h"
 
@@ -16,9 +17,7 @@ CInsertFieldDialog::CInsertFieldDialog(QWidget* parent)
     FillFieldCombo(m_pField);
     m_pField->setMinimumContentsLength(20);
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
     auto* layout = new QFormLayout(this);
     layout->addRow(tr("Field"), m_pField);

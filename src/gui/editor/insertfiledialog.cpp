@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 #include "editor/filechooser.h"
 
@@ -20,9 +21,7 @@ CInsertFileDialog::CInsertFileDialog(QWidget* parent)
     m_pFile->setMinimumWidth(260);
     connect(m_pBrowse, &QPushButton::clicked, this, [this] { ChooseFileInto(this, tr("Input File"), m_pFile); });
 
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
 
     auto* layout = new QGridLayout(this);
     layout->addWidget(label, 0, 0);

@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 
 CExportRecordsDlg::CExportRecordsDlg(const std::vector<std::string>& fieldNames, const std::string& emailField,
@@ -40,9 +41,7 @@ CExportRecordsDlg::CExportRecordsDlg(const std::vector<std::string>& fieldNames,
     form->addRow(QStringLiteral("Email Field"), m_pEmailField);
     form->addRow(QStringLiteral("Field Separator"), m_pSeparator);
     form->addRow(m_pIncludeHeader);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);

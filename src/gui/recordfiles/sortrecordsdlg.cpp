@@ -6,6 +6,7 @@
 #include <QFormLayout>
 #include <QVBoxLayout>
 
+#include "common/dialogbuttons.h"
 #include "common/latin1.h"
 
 CSortRecordsDlg::CSortRecordsDlg(const std::vector<std::string>& fieldNames, QWidget* parent)
@@ -24,9 +25,7 @@ CSortRecordsDlg::CSortRecordsDlg(const std::vector<std::string>& fieldNames, QWi
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("Field"), m_pField);
     form->addRow(m_pDescending);
-    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
-    connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
-    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    QDialogButtonBox* buttons = CreateOkCancelButtons(this);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(form);
     layout->addWidget(buttons);
