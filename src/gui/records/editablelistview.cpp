@@ -234,8 +234,17 @@ void CEditableListView::keyPressEvent(QKeyEvent* event)
     // While the editor is open its rules hold even when the list itself has the focus (a click
     // on a mark gives it the focus): Delete must edit the text, not delete the records.
     if (IsEditing()) {
+        // A key the editor ignores climbs back up to this list; handing it over again would
+        // recurse until the stack overflows. It is handed over once and dropped if refused.
+        if (m_bForwardingKey) {
+            event->accept();
+            return;
+        }
+        m_bForwardingKey = true;
         m_pEditor->setFocus(Qt::OtherFocusReason);
         QCoreApplication::sendEvent(m_pEditor, event);
+        m_bForwardingKey = false;
+        event->accept();
         return;
     }
     const int key = event->key();

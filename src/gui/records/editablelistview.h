@@ -95,4 +95,5 @@ private:
     QPersistentModelIndex m_editIndex;
     bool m_bFocusGuard = false;
     bool m_bMarkPressActive = false;
+    bool m_bForwardingKey = false;
 };

@@ -79,6 +79,35 @@ private slots:
         QCOMPARE(changed.count(), 3);
     }
 
+    // Keys the editor does not take climb back to the list; each must be handled once, not
+    // handed back and forth until the stack overflows.
+    void IgnoredKeys_WhileEditing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier);
+        QTest::newRow("control") << int(Qt::Key_Control) << int(Qt::ControlModifier);
+        QTest::newRow("alt") << int(Qt::Key_Alt) << int(Qt::AltModifier);
+        QTest::newRow("meta") << int(Qt::Key_Meta) << int(Qt::MetaModifier);
+        QTest::newRow("ctrl_s") << int(Qt::Key_S) << int(Qt::ControlModifier);
+        QTest::newRow("f13") << int(Qt::Key_F13) << int(Qt::NoModifier);
+    }
+    void IgnoredKeys_WhileEditing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Make({"Name"});
+        m_list->BeginEdit();
+        m_list->Editor()->setCursorPosition(4);
+        QTest::keyClick(m_list->Editor(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        // Also when the list itself has the focus while the editor is open.
+        m_list->setFocus();
+        QTest::keyClick(m_list, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(m_list->IsEditing());
+        QTest::keyClicks(m_list->Editor(), "X");
+        QCOMPARE(m_list->Editor()->text(), QStringLiteral("NameX"));
+    }
+
     void Enter_SplitsIntoANewSelectedName()
     {
         Make({"NameMail"});

@@ -49,6 +49,35 @@ private slots:
         m_sandbox.reset();
     }
 
+    // Keys the editor does not take climb back to the list; each must be handled once, not
+    // handed back and forth until the stack overflows.
+    void IgnoredKeys_WhileEditing_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::newRow("shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier);
+        QTest::newRow("control") << int(Qt::Key_Control) << int(Qt::ControlModifier);
+        QTest::newRow("alt") << int(Qt::Key_Alt) << int(Qt::AltModifier);
+        QTest::newRow("meta") << int(Qt::Key_Meta) << int(Qt::MetaModifier);
+        QTest::newRow("ctrl_s") << int(Qt::Key_S) << int(Qt::ControlModifier);
+        QTest::newRow("f13") << int(Qt::Key_F13) << int(Qt::NoModifier);
+    }
+    void IgnoredKeys_WhileEditing()
+    {
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        Make({"one", "two"});
+        CInPlaceEdit* editor = EditRow(1);
+        editor->setCursorPosition(3);
+        QTest::keyClick(editor, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        m_list->setFocus();
+        QTest::keyClick(m_list.get(), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QVERIFY(m_list->IsEditing());
+        QTest::keyClicks(m_list->Editor(), "X");
+        QCOMPARE(m_list->Editor()->text(), QStringLiteral("twoX"));
+        QCOMPARE(Texts(*m_list), (Texts_t{"one", "two"}));
+    }
+
     void Enter_AtStartInsertsEmptyRecordAboveAndEditsIt()
     {
         Make({"one", "two"});
