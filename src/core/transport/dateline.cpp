@@ -2,12 +2,30 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
+#include <optional>
 
 namespace {
 
 constexpr const char* kDayNames[] = {"Sun", "Mon", "Tue", "Wed", "Thu", "Fri", "Sat"};
 constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                        "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// tzset() reads the zone again on every call (with TZ unset, a stat of /etc/localtime at the
+// least), a measurable share of composing a small mail. The zone is read on the first call and
+// again only when TZ has another value than at the last read; localtime_r itself uses what the
+// last tzset() read.
+void ReadZoneWhenChanged() {
+    static std::mutex guard;
+    static bool read = false;
+    static std::optional<std::string> lastTz;
+    const std::lock_guard<std::mutex> lock(guard);
+    const char* tz = std::getenv("TZ");
+    if (read && (tz ? lastTz && *lastTz == tz : !lastTz)) return;
+    tzset();
+    read = true;
+    lastTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+}
 
 }  // namespace
 
@@ -22,8 +40,8 @@ std::string FormatZoneOffset(long secondsEastOfUtc) {
 }
 
 std::string FormatDateLine(std::time_t when) {
-    // localtime_r need not look at TZ again; tzset makes a changed zone count from the next mail.
-    tzset();
+    // localtime_r need not look at TZ again; a changed TZ counts from the next mail.
+    ReadZoneWhenChanged();
     std::tm local{};
     localtime_r(&when, &local);
     char line[96];

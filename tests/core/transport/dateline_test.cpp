@@ -73,3 +73,35 @@ TEST(DateLine, LocalTimeAndZoneFromTz) {
         EXPECT_EQ(FormatDateLine(c.when), c.line);
     }
 }
+
+// A run reads the zone once and must still follow TZ when it changes between two mails, with
+// nobody calling tzset() in between.
+TEST(DateLine, FollowsTzChangedBetweenCalls) {
+    ScopedTimeZone restore("UTC0");
+    (void)FormatDateLine(kAugust1997);
+    struct Step {
+        const char* tz;  // null: unset
+        const char* line;
+    };
+    const Step steps[] = {
+        {"XXX-2", "Date: Tue, 05 Aug 1997 14:03:09 +0200\r\n"},
+        {"XXX-2", "Date: Tue, 05 Aug 1997 14:03:09 +0200\r\n"},
+        {"NST3:30", "Date: Tue, 05 Aug 1997 08:33:09 -0330\r\n"},
+        {"", "Date: Tue, 05 Aug 1997 12:03:09 +0000\r\n"},  // empty means UTC
+        {"XXX-2", "Date: Tue, 05 Aug 1997 14:03:09 +0200\r\n"},
+        {nullptr, nullptr},                                  // the system's zone
+        {"EST5", "Date: Tue, 05 Aug 1997 07:03:09 -0500\r\n"},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.tz ? step.tz : "(unset)");
+        if (step.tz) setenv("TZ", step.tz, 1);
+        else unsetenv("TZ");
+        const std::string line = FormatDateLine(kAugust1997);
+        if (step.line) {
+            EXPECT_EQ(line, step.line);
+        } else {
+            tzset();
+            EXPECT_EQ(line, FormatDateLine(kAugust1997));
+        }
+    }
+}
