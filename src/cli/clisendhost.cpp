@@ -2,6 +2,12 @@
 
 #include "run/sendtexts.h"
 
+namespace {
+
+constexpr std::size_t kHeldLinesLimit = 16 * 1024;
+
+}  // namespace
+
 CCliSendHost::CCliSendHost(CRecordList& records, CMarkJournal* journal, FailureAnswer afterFailure, std::FILE* out)
     : m_records(records), m_journal(journal), m_afterFailure(afterFailure), m_out(out)
 {
@@ -10,10 +16,26 @@ CCliSendHost::CCliSendHost(CRecordList& records, CMarkJournal* journal, FailureA
 CCliSendHost::~CCliSendHost()
 {
     FlushPendingMark();
+    FlushStatusLines();
+}
+
+void CCliSendHost::HoldStatusLines(std::chrono::milliseconds maxDelay)
+{
+    m_holdDelay = maxDelay;
+}
+
+void CCliSendHost::FlushStatusLines()
+{
+    if (m_heldLines.empty())
+        return;
+    std::fwrite(m_heldLines.data(), 1, m_heldLines.size(), m_out);
+    std::fflush(m_out);
+    m_heldLines.clear();
 }
 
 void CCliSendHost::WriteLine(const std::string& text)
 {
+    FlushStatusLines();
     // One fwrite of the whole line: on unbuffered stderr that is a single write(2), so a line
     // never reaches the terminal in pieces and costs one system call per status.
     std::string line;
@@ -25,7 +47,16 @@ void CCliSendHost::WriteLine(const std::string& text)
 
 void CCliSendHost::ShowSendStatus(const std::string& text)
 {
-    WriteLine(text);
+    if (!m_holdDelay) {
+        WriteLine(text);
+        return;
+    }
+    const auto now = std::chrono::steady_clock::now();
+    if (m_heldLines.empty())
+        m_heldSince = now;
+    m_heldLines.append(text).push_back('\n');
+    if (m_heldLines.size() >= kHeldLinesLimit || now - m_heldSince >= *m_holdDelay)
+        FlushStatusLines();
 }
 
 std::optional<std::string> CCliSendHost::GetNextActiveRecord(bool reset)

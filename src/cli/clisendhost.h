@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <optional>
 #include <string>
@@ -26,6 +27,14 @@ public:
     void ShowAttemptError(const std::string& reason) override;
     void ShowTransportNotice(const std::string& text) override;
 
+    // Gathers status lines and writes them together, once `maxDelay` has passed since the first
+    // one held (checked as each status arrives) or 16 KiB are held, and always before any other
+    // output and when the host ends. For runs whose statuses come faster than anyone reads them
+    // (a dry run), where a write(2) per status would cost more than the mail.
+    void HoldStatusLines(std::chrono::milliseconds maxDelay);
+    // Writes the status lines held back.
+    void FlushStatusLines();
+
     // Writes a mark still held back; call when the run has ended.
     void FlushPendingMark();
     // True once any record changed; false when a journal write failed.
@@ -39,6 +48,9 @@ private:
     CMarkJournal* m_journal;
     FailureAnswer m_afterFailure;
     std::FILE* m_out;
+    std::optional<std::chrono::milliseconds> m_holdDelay;
+    std::string m_heldLines;
+    std::chrono::steady_clock::time_point m_heldSince;
     // A delivered record gets "sent" and then "deactivated"; both go out in one entry so that a
     // record is never journalled as sent but still active.
     std::optional<std::size_t> m_pendingSent;

@@ -126,9 +126,14 @@ int RunSend(const std::vector<std::string>& args)
     if (!afterFailure)
         afterFailure = ReadIntWriteBack(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
 
-    CCliSendHost host(document.records, save ? &journal : nullptr, *afterFailure, stderr);
+    // A dry run delivers nothing, so a mark it loses when killed costs only writing that file
+    // again: its marks go into the document at the end, with no journal entry per mail, and its
+    // statuses are written in batches. Three system calls per mail remain: the file's open,
+    // write and close. The journal stays open (and locked) all the same, so the run is seen.
+    CCliSendHost host(document.records, save && !dryRunFolder ? &journal : nullptr, *afterFailure, stderr);
     std::unique_ptr<CMailDelivery> delivery;
     if (dryRunFolder) {
+        host.HoldStatusLines(std::chrono::milliseconds(200));
         delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender);
     } else {
         CTransportConfig config;
