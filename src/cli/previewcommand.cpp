@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "clicommon.h"
+#include "document/documentfile.h"
+#include "document/documentrecord.h"
 #include "run/mailpreparer.h"
 #include "run/markjournal.h"
 #include "settings/settingsaccess.h"
@@ -40,22 +42,35 @@ int RunPreview(const std::vector<std::string>& args)
         return UsageError("preview", "'--record' needs a record number from 1 on");
 
     CDocumentData document;
-    if (!LoadCliDocument(documentPath, document, false))
-        return kExitUsage;
-    // A run killed before it saved its marks left them in the journal: the preview shows the
-    // record a run would take next.
-    (void)ApplyMarkJournal(documentPath, document.records);
-
-    const CRecordList& records = document.records;
-    std::size_t index = 0;
+    CRecord record;
     if (number > 0) {
-        if (number > records.GetCount()) {
-            PrintError("Record " + std::to_string(number) + " is out of range: the document has " +
-                       std::to_string(records.GetCount()) + " records.");
+        // Only the asked-for record is kept, so a large document previews in about its file's
+        // size. Marks play no part in what record N's mail holds, so the journal is not read.
+        std::size_t count = 0;
+        std::string error;
+        if (!LoadDocumentRecord(documentPath, number - 1, document, &record, &count, &error)) {
+            PrintError(error == kUnexpectedFileFormat ? documentPath + ": " + error : error);
             return kExitUsage;
         }
-        index = number - 1;
+        // A document without records opens with the default one, an empty active record.
+        if (count == 0)
+            count = 1;
+        if (number > count) {
+            PrintError("Record " + std::to_string(number) + " is out of range: the document has " +
+                       std::to_string(count) + " records.");
+            return kExitUsage;
+        }
+        if (document.fieldNames.empty())
+            document.fieldNames.emplace_back();
+        document.RebuildFieldNames();
     } else {
+        if (!LoadCliDocument(documentPath, document, false))
+            return kExitUsage;
+        // A run killed before it saved its marks left them in the journal: the preview shows the
+        // record a run would take next.
+        (void)ApplyMarkJournal(documentPath, document.records);
+        const CRecordList& records = document.records;
+        std::size_t index = 0;
         while (index < records.GetCount() &&
                (records.GetRecord(index).active == 0 || records.GetRecord(index).text.empty()))
             ++index;
@@ -63,6 +78,7 @@ int RunPreview(const std::vector<std::string>& args)
             PrintError("The document has no active record with text.");
             return kExitUsage;
         }
+        record = records.GetRecord(index);
     }
 
     std::string server;
@@ -72,7 +88,7 @@ int RunPreview(const std::vector<std::string>& args)
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
     PreparedMail mail;
-    preparer.Prepare(records.GetRecord(index).text, mail);
+    preparer.Prepare(record.text, mail);
     CStderrNotice notices;
     const std::string message =
         ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments, std::time(nullptr), &notices);

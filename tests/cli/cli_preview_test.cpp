@@ -1,0 +1,54 @@
+#include <string>
+#include <vector>
+
+#include "clifixture.h"
+#include "clirunner.h"
+
+namespace {
+
+class CliPreviewTest : public CliTest {};
+
+// "preview --record N" reads past the records it does not show; what it prints must be what the
+// whole-document path prints for the same record (the default preview, with every record before
+// it inactive), on a document large enough that skipping matters.
+TEST_F(CliPreviewTest, RecordOfALargeDocumentPrintsWhatTheFullLoadPrints)
+{
+    WriteTransport("127.0.0.1:1", "me@x");
+    const std::size_t count = 60000;
+    std::vector<CRecord> records;
+    records.reserve(count);
+    for (std::size_t i = 0; i < count; ++i)
+        records.push_back({"Person " + std::to_string(i) + ";p" + std::to_string(i) + "@example.com;City", 0, 0});
+    records[count - 2].active = 1;
+    records[count - 2].text = "Zoë;z@example.com;\r\n.dot";
+    WriteDocument("big.qlr", "Hi <%FIELD_Name%>", "Dear <%FIELD_Name%> of <%FIELD_City%>,\r\n.\r\nbye",
+                  {"Name", "Mail", "", "City"}, "Mail", records);
+
+    const CliResult whole = RunCli({"preview", "big.qlr"}, Folder());
+    ASSERT_EQ(whole.exitCode, 0) << whole.err;
+    const CliResult one = RunCli({"preview", "big.qlr", "--record", std::to_string(count - 1)}, Folder());
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    EXPECT_EQ(WithoutDateLine(one.out), WithoutDateLine(whole.out));
+    EXPECT_NE(one.out.find("\r\nTo: z@example.com\r\n"), std::string::npos) << one.out;
+
+    const CliResult last = RunCli({"preview", "big.qlr", "--record", std::to_string(count)}, Folder());
+    ASSERT_EQ(last.exitCode, 0) << last.err;
+    EXPECT_NE(last.out.find("\r\nTo: p59999@example.com\r\n"), std::string::npos) << last.out;
+
+    const CliResult beyond = RunCli({"preview", "big.qlr", "--record", std::to_string(count + 1)}, Folder());
+    EXPECT_EQ(beyond.exitCode, 2);
+    EXPECT_EQ(beyond.err, "Record 60001 is out of range: the document has 60000 records.\n");
+}
+
+TEST_F(CliPreviewTest, DocumentWithoutRecordsPreviewsTheDefaultRecord)
+{
+    WriteTransport("127.0.0.1:1", "me@x");
+    WriteDocument("empty.qlr", "S", "Body", {"Mail"}, "Mail", {});
+    const CliResult first = RunCli({"preview", "empty.qlr", "--record", "1"}, Folder());
+    ASSERT_EQ(first.exitCode, 0) << first.err;
+    EXPECT_NE(first.out.find("\r\nTo: \r\n"), std::string::npos) << first.out;
+    const CliResult second = RunCli({"preview", "empty.qlr", "--record", "2"}, Folder());
+    EXPECT_EQ(second.err, "Record 2 is out of range: the document has 1 records.\n");
+}
+
+}  // namespace
