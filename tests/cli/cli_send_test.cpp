@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
               "Sending to cid@example.com   2 msg. sent    0 msg. failed \n"
               "Sending to cid@example.com   3 msg. sent    0 msg. failed \n"
               "Message Sent!\n");
+    // A dry run writes its statuses in batches, but the same lines in the same order.
+    EXPECT_EQ(dryRun.err, run.err);
 
     const char* names[] = {"ann", "bob", "cid"};
     for (int i = 0; i < 3; ++i) {
@@ -101,6 +104,36 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
     const CliResult again = RunCli({"send", Doc()}, CliDataFolder());
     EXPECT_EQ(again.exitCode, 0);
     EXPECT_EQ(again.err, "Message Sent!\n");
+}
+
+// A dry run keeps no journal entry per mail: its marks reach the document when it ends, and a
+// failure's reason still comes between the statuses around it.
+TEST_F(CliSendTest, DryRunSavesItsMarksAndKeepsTheOrderOfItsLines)
+{
+    WriteFiveRecords();
+    WriteSettings("[Send Options]\nRetry Count=1\nSleep Time=0\n");
+    const CliResult run = RunCli({"send", File("five.qlr"), "--sender", "me@x", "--dry-run", File("dry")}, Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 2 + 1) << run.err;
+    for (const CRecord& record : ReadRecords("five.qlr")) {
+        EXPECT_EQ(record.active, 0);
+        EXPECT_EQ(record.sent, 1);
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("five.qlr.marks")));
+
+    WriteFiveRecords();
+    std::filesystem::remove_all(File("dry"));
+    std::filesystem::create_directories(File("dry/00001.eml"));
+    const CliResult failing = RunCli({"send", File("five.qlr"), "--sender", "me@x", "--dry-run", File("dry"),
+                                      "--on-failure", "stop"},
+                                     Folder());
+    EXPECT_EQ(failing.exitCode, 1);
+    EXPECT_EQ(failing.err, "Sending to a@example.com   0 msg. sent    0 msg. failed \n" + File("dry/00001.eml") +
+                               ": Is a directory\n"
+                               "Sending to a@example.com   0 msg. sent    0 msg. failed  1st retry\n"
+                               "Sending to a@example.com   0 msg. sent    1 msg. failed  1st retry\n"
+                               "Error while sending to 'a@example.com'. Stopping.\n"
+                               "Error while sending the message..\n");
 }
 
 TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
