@@ -1,10 +1,12 @@
 #include "dryrundelivery.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, std::function<std::time_t()> clock)
@@ -15,8 +17,9 @@ CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, std::fu
 bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
-    const std::string& message =
-        m_composer.Compose(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host);
+    // The body is written from the mail itself, not from a copy of it inside the composed text.
+    const CMailComposer::Pieces pieces =
+        m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host);
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;
@@ -25,13 +28,26 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     // and a sync per mail would cost more than composing it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
-    for (std::size_t done = 0; written && done < message.size();) {
-        const ssize_t n = ::write(fd, message.data() + done, message.size() - done);
+    std::string_view parts[] = {pieces.head, pieces.body, pieces.tail};
+    std::size_t first = 0;  // the first part not yet written whole
+    while (written) {
+        while (first < 3 && parts[first].empty())
+            ++first;
+        if (first == 3)
+            break;
+        iovec vector[3];
+        int count = 0;
+        for (std::size_t i = first; i < 3; ++i)
+            vector[count++] = {const_cast<char*>(parts[i].data()), parts[i].size()};
+        ssize_t n = ::writev(fd, vector, count);
         if (n < 0 && errno == EINTR)
             continue;
         written = n > 0;
-        if (written)
-            done += static_cast<std::size_t>(n);
+        for (std::size_t i = first; written && i < 3 && n > 0; ++i) {
+            const std::size_t taken = std::min(static_cast<std::size_t>(n), parts[i].size());
+            parts[i].remove_prefix(taken);
+            n -= static_cast<ssize_t>(taken);
+        }
     }
     const int savedErrno = errno;
     if (fd >= 0 && ::close(fd) != 0)

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include <malloc.h>
 #include <sys/stat.h>
 
 #include "clicommon.h"
@@ -86,6 +87,9 @@ int RunSend(const std::vector<std::string>& args)
     CDocumentData document;
     if (!LoadCliDocument(documentPath, document, false))
         return kExitUsage;
+    // The file's bytes are gone once the document is read; the heap would keep their pages for a
+    // reuse that a large body's buffers, a little larger, never make.
+    (void)malloc_trim(0);
 
     std::string server;
     std::string sender;
@@ -148,7 +152,8 @@ int RunSend(const std::vector<std::string>& args)
 
     job->pHost = &host;
     job->pDelivery = delivery.get();
-    job->strBody = document.body;
+    // The document stays as loaded until the run ends, so the run reads the body from it.
+    job->pBodyTemplate = &document.body;
     job->strSubject = document.subject;
     job->strEmailField = document.emailFieldName;
     job->strSeparator = document.separator;
@@ -161,6 +166,9 @@ int RunSend(const std::vector<std::string>& args)
 
     const SendRunResult result = SendWorker(std::move(job));
     host.FlushPendingMark();
+    // The last mail's buffers go before the document is stored, which takes its size once more.
+    delivery.reset();
+    (void)malloc_trim(0);
 
     int exitCode = result.failedCount > 0 ? kExitFailed : kExitOk;
     if (result.end == SendRunEnd::LockTimedOut || result.end == SendRunEnd::LockError)

@@ -29,30 +29,31 @@ CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTempla
     if (m_fieldMode) {
         for (const std::string& name : m_fieldNames)
             m_fields[name];
-        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
         // The subject's set-up holds for the whole run; only its expansion is per record.
         m_subjectExpander.SetTemplate(m_subjectTemplate, kSubjectWidth, m_fields);
     }
+    // The body's too; the expander reads the template where it lies instead of copying it.
+    m_bodyExpander.UseTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
+}
+
+void CMailPreparer::UseBodyTemplate(const std::string& bodyTemplate)
+{
+    m_bodyTemplate = std::string();
+    m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields);
 }
 
 void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
 {
     if (m_fieldMode) {
         BuildFieldMap(m_fields, m_fieldNames, recordText, m_separator);
-        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
         m_subjectExpander.ClearResult();
         m_subjectExpander.Expand();
         mail.subject = m_subjectExpander.GetResult();
-        m_bodyExpander.ClearResult();
-        m_bodyExpander.Expand();
-        mail.body = m_bodyExpander.GetResult();
+        m_bodyExpander.ExpandInto(mail.body);
         const auto email = m_fields.find(m_emailField);
         mail.address = email == m_fields.end() ? std::string() : email->second;
     } else {
-        m_bodyExpander.SetTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
-        m_bodyExpander.ClearResult();
-        m_bodyExpander.Expand();
-        mail.body = m_bodyExpander.GetResult();
+        m_bodyExpander.ExpandInto(mail.body);
         mail.subject = m_subjectTemplate;
         mail.address = recordText;
     }

@@ -39,6 +39,11 @@ public:
 
     bool IsFieldMode() const { return m_fieldMode; }
 
+    // From now on the body template is `bodyTemplate`, referenced rather than copied (a large body
+    // is then held once): it must outlive the preparer and stay unchanged.
+    void UseBodyTemplate(const std::string& bodyTemplate);
+    void UseBodyTemplate(std::string&&) = delete;
+
     // Fills `mail` for the record text.
     void Prepare(const std::string& recordText, PreparedMail& mail);
 

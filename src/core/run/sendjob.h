@@ -23,6 +23,9 @@ struct SendJob {
     int nSleepTime = 10;     // "Send Options"/"Sleep Time": pause after each failed attempt, in seconds
     int nCharsPerLine = 72;  // "Formatting"/"CharsPerLine"
     std::string strBody;
+    // When set, the body template of the run, in place of strBody (not owned; outlives the run,
+    // unchanged): a front end whose document cannot change during the run holds a large body once.
+    const std::string* pBodyTemplate = nullptr;
     std::string strSubject;
     std::string strEmailField;
     std::string strSeparator;

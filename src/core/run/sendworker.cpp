@@ -33,8 +33,10 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     CSendHost& host = *job->pHost;
     std::atomic<int>& sending = *job->pSending;
 
-    CMailPreparer preparer(job->strSubject, job->strBody, job->strEmailField, job->strSeparator, job->fieldNames,
-                           job->nCharsPerLine, job->pFiles);
+    CMailPreparer preparer(job->strSubject, std::move(job->strBody), job->strEmailField, job->strSeparator,
+                           job->fieldNames, job->nCharsPerLine, job->pFiles);
+    if (job->pBodyTemplate)
+        preparer.UseBodyTemplate(*job->pBodyTemplate);
     std::string finalMessage = kMessageSent;
 
     const int lockTimeout = ReadIntWriteBack(settings::kMailMutexTimeout);

@@ -93,3 +93,22 @@ void FormatLines(std::string_view text, int width, std::string& result)
     }
     result.append(text.data() + passStart, n - passStart);
 }
+
+bool FormatLinesLeavesUnchanged(std::string_view text, int width)
+{
+    if (width < 1)
+        return true;
+    const std::size_t w = static_cast<std::size_t>(width);
+    std::size_t pos = 0;
+    const std::size_t n = text.size();
+    while (pos < n) {
+        const void* lf = std::memchr(text.data() + pos, '\n', n - pos);
+        if (lf == nullptr)
+            return n - pos <= w;
+        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - (text.data() + pos));
+        if (k > w + 1)
+            return false;
+        pos += k + 1;
+    }
+    return true;
+}

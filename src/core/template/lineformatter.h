@@ -15,3 +15,7 @@
 // A width below 1 leaves the text unformatted: it is appended unchanged.
 // Runs in time linear in the size of `text`.
 void FormatLines(std::string_view text, int width, std::string& result);
+
+// True when FormatLines(text, width, result) would append `text` unchanged: every line fits as
+// described above (or the width is below 1). Lets a caller skip a copy of a large text.
+[[nodiscard]] bool FormatLinesLeavesUnchanged(std::string_view text, int width);

@@ -17,6 +17,16 @@ CTemplateExpander::CTemplateExpander(CTemplateFileSource& files)
 void CTemplateExpander::SetTemplate(const std::string& templateText, int width, const FieldMap& fields)
 {
     m_strTemplate = templateText;
+    m_pUsedTemplate = nullptr;
+    m_nWidth = width;
+    m_pFields = &fields;
+    m_strResult.clear();
+}
+
+void CTemplateExpander::UseTemplate(const std::string& templateText, int width, const FieldMap& fields)
+{
+    m_strTemplate = std::string();
+    m_pUsedTemplate = &templateText;
     m_nWidth = width;
     m_pFields = &fields;
     m_strResult.clear();
@@ -31,9 +41,25 @@ void CTemplateExpander::Expand()
 {
     m_attachments.Clear();
     m_strScanned.clear();
-    ScanTags(m_strTemplate, m_pFields, *m_pFiles, m_attachments, m_strScanned);
+    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, m_strScanned);
     m_strResult.clear();
     FormatLines(m_strScanned, m_nWidth, m_strResult);
+}
+
+void CTemplateExpander::ExpandInto(std::string& result)
+{
+    m_attachments.Clear();
+    m_strResult.clear();
+    result.clear();
+    // Most of a body is plain text that passes through: room for that much spares the copies of
+    // a string grown step by step, each of which a large body would pay in full.
+    result.reserve(Template().size());
+    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, result);
+    if (FormatLinesLeavesUnchanged(result, m_nWidth))
+        return;
+    m_strScanned.clear();
+    m_strScanned.swap(result);
+    FormatLines(m_strScanned, m_nWidth, result);
 }
 
 std::string CTemplateExpander::GetResult() const

@@ -27,12 +27,23 @@ public:
     void SetTemplate(const std::string& templateText, int width, const FieldMap& fields);
     void SetTemplate(const std::string& templateText, int width, FieldMap&& fields) = delete;
 
+    // Like SetTemplate, but keeps a reference to `templateText` instead of a copy, so a large
+    // body is held once: it must stay alive and unchanged while the expander uses it.
+    void UseTemplate(const std::string& templateText, int width, const FieldMap& fields);
+    void UseTemplate(std::string&& templateText, int width, const FieldMap& fields) = delete;
+
     void ClearResult();
 
     // Expands the template into the result and replaces the attachment list. Never fails:
     // what cannot be resolved stays in the text. Before any SetTemplate the template is empty
     // and the width is 80.
     void Expand();
+
+    // Expand, with the result handed over in `result` (its old contents replaced) rather than kept:
+    // GetResult is empty afterwards. The text is built in `result` itself and, where line
+    // formatting changes it, once more in a buffer the expander keeps; so across records the
+    // expander and the caller hold at most two buffers of the text's size, and usually one.
+    void ExpandInto(std::string& result);
 
     // A copy of the result of the last Expand (empty after SetTemplate or ClearResult).
     [[nodiscard]] std::string GetResult() const;
@@ -43,8 +54,11 @@ private:
     CTemplateFileSource* m_pFiles;
     int m_nWidth = 80;
     std::string m_strTemplate;
+    const std::string* m_pUsedTemplate = nullptr;  // UseTemplate's text, in place of m_strTemplate
     std::string m_strResult;
     std::string m_strScanned; // kept between expansions to reuse its capacity
     const FieldMap* m_pFields = nullptr;
     CAttachmentList m_attachments;
+
+    const std::string& Template() const { return m_pUsedTemplate ? *m_pUsedTemplate : m_strTemplate; }
 };

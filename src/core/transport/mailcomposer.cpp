@@ -148,6 +148,25 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
                                           const std::string& subject, const std::string& body,
                                           const MailAttachments& attachments, std::time_t when,
                                           CTransportHost* host) {
+    Build(sender, recipients, subject, &body, attachments, when, host);
+    return m_message;
+}
+
+CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender, const std::string& recipients,
+                                                       const std::string& subject, const std::string& body,
+                                                       const MailAttachments& attachments, std::time_t when,
+                                                       CTransportHost* host) {
+    Build(sender, recipients, subject, nullptr, attachments, when, host);
+    m_cleanLines.clear();  // their offsets count a body that is not in m_message
+    const std::string_view message(m_message);
+    return {message.substr(0, m_bodyOffset), body, message.substr(m_bodyOffset)};
+}
+
+// The mail into m_message, with the body at m_bodyOffset; a null body is left out (the rest is
+// the same bytes, only that much earlier).
+void CMailComposer::Build(const std::string& sender, const std::string& recipients, const std::string& subject,
+                          const std::string* body, const MailAttachments& attachments, std::time_t when,
+                          CTransportHost* host) {
     std::string& message = m_message;
     message.clear();  // keeps the capacity of the last mail
     m_cleanLines.clear();
@@ -161,12 +180,14 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
 
     if (attachments.empty()) {
         message += "\r\n";
-        message += body;
-        return message;
+        m_bodyOffset = message.size();
+        if (body) message += *body;
+        return;
     }
 
     message += kMultipartPreamble;
-    message += body;
+    m_bodyOffset = message.size();
+    if (body) message += *body;
     for (EncodedPart& part : m_parts) part.used = false;
     for (const auto& [description, path] : attachments) {
         // The part's headers go first and are taken back when the file cannot be opened.
@@ -187,5 +208,4 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
     }
     DropUnusedParts();
     message += kClosingDelimiter;
-    return message;
 }

@@ -6,6 +6,7 @@
 #include <chrono>
 #include <ctime>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <sys/stat.h>
@@ -35,6 +36,20 @@ public:
                                const std::string& body, const MailAttachments& attachments, std::time_t when,
                                CTransportHost* host);
 
+    // The mail as three stretches whose concatenation is the text Compose gives: what comes before
+    // the body, the body itself (a view of `body`, not copied) and what follows it. Lets a mail be
+    // written out without a second copy of a large body. The views are valid until the next
+    // Compose or ComposeAroundBody call, or the end of `body` or of the composer; CleanLines is
+    // empty afterwards.
+    struct Pieces {
+        std::string_view head;
+        std::string_view body;
+        std::string_view tail;
+    };
+    Pieces ComposeAroundBody(const std::string& sender, const std::string& recipients, const std::string& subject,
+                             const std::string& body, const MailAttachments& attachments, std::time_t when,
+                             CTransportHost* host);
+
     // Hands over the last composed text; the composer starts afresh on its next call.
     [[nodiscard]] std::string TakeMessage() { return std::move(m_message); }
 
@@ -58,12 +73,15 @@ private:
         bool used = false;  // by the mail being composed
     };
 
+    void Build(const std::string& sender, const std::string& recipients, const std::string& subject,
+               const std::string* body, const MailAttachments& attachments, std::time_t when, CTransportHost* host);
     bool AppendAttachment(const std::string& path);
     void ReadFile(int fd, const struct stat& info);
     EncodedPart* FindPart(const std::string& path);
     void DropUnusedParts();
 
     std::string m_message;
+    std::size_t m_bodyOffset = 0;  // where the body starts (or would start) in m_message
     std::string m_file;  // the attachment being read; its size is the largest file so far, not this one's
     std::size_t m_fileLength = 0;
     std::vector<EncodedPart> m_parts;

@@ -51,6 +51,7 @@ TEST(LineFormatter, BreaksLinesAtTheWidth)
     for (const FormatCase& c : cases) {
         SCOPED_TRACE(c.rule);
         EXPECT_EQ(Format(c.in, c.width), c.out);
+        EXPECT_EQ(FormatLinesLeavesUnchanged(c.in, c.width), c.out == c.in);
     }
 }
 
@@ -81,6 +82,7 @@ TEST(LineFormatter, LosesNoTextAndBoundsEveryLine)
             c = alphabet[random() % alphabet.size()];
         const std::string out = Format(text, width);
         SCOPED_TRACE(::testing::Message() << "width " << width << " text '" << text << "'");
+        ASSERT_EQ(FormatLinesLeavesUnchanged(text, width), out == text);
         ASSERT_EQ(strip(out), strip(text));
         std::size_t lineStart = 0;
         for (std::size_t i = 0; i <= out.size(); ++i) {

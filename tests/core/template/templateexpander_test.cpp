@@ -38,6 +38,40 @@ TEST(TemplateExpander, FollowsTheCallingProtocol)
     EXPECT_EQ(expander.GetResult(), "");
 }
 
+// ExpandInto and a referenced template give what SetTemplate, Expand and GetResult give, with
+// and without line formatting, and whatever the result buffer held before.
+TEST(TemplateExpander, ExpandIntoAReferencedTemplateMatchesExpand)
+{
+    CMemoryFileSource files;
+    files.SetFile("long.txt", std::string(30, 'x') + " " + std::string(30, 'y') + "\r\n");
+    FieldMap fields = {{"Name", "Ann"}};
+    const std::string templates[] = {
+        "Hi <%FIELD_Name%>,\r\nshort lines\r\n<%ATTACH \"a.txt\" %>",
+        "Hi <%FIELD_Name%> <%FILE long.txt %>and a line too long for the width\r\n",
+        "",
+    };
+    for (const std::string& text : templates) {
+        for (int width : {10, 72, 0}) {
+            SCOPED_TRACE(::testing::Message() << width << " " << text);
+            CTemplateExpander copying(files);
+            copying.SetTemplate(text, width, fields);
+            copying.Expand();
+            CTemplateExpander referencing(files);
+            referencing.UseTemplate(text, width, fields);
+            std::string result = "stale";
+            for (const char* name : {"Ann", "Bob"}) {
+                fields["Name"] = name;
+                copying.ClearResult();
+                copying.Expand();
+                referencing.ExpandInto(result);
+                EXPECT_EQ(result, copying.GetResult());
+                EXPECT_EQ(referencing.GetResult(), "");
+                EXPECT_EQ(referencing.GetAttachments().GetCount(), copying.GetAttachments().GetCount());
+            }
+        }
+    }
+}
+
 TEST(TemplateExpander, AttachmentsStayWithTheirExpander)
 {
     CMemoryFileSource files;

@@ -150,3 +150,41 @@ TEST(MailComposer, CleanLinesAreTheBase64LinesOfEachPart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The pieces around the body join to the very text Compose gives, attachments (kept, skipped or
+// read afresh) and empty subject or body included, mail after mail.
+TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
+    struct Case {
+        const char* rule;
+        std::string subject;
+        std::string body;
+        MailAttachments attachments;
+    };
+    const Case cases[] = {
+        {"plain", "S", "Body\r\n.dot\r\n", {}},
+        {"empty_body_and_subject", "", "", {}},
+        {"multipart", "S", "Body\n", {{"Small", kData + "/att58.bin"}, {"Gone", "/no/such/file"}}},
+        {"multipart_empty_body", "S", "", {{"Empty", kData + "/empty.bin"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CMailComposer whole;
+        CMailComposer pieces;
+        CRecordingHost wholeNotices;
+        CRecordingHost pieceNotices;
+        for (int mail = 0; mail < 2; ++mail) {
+            const std::string text =
+                whole.Compose("me@example.org", "ann@example.org", c.subject, c.body, c.attachments, kWhen, &wholeNotices);
+            const CMailComposer::Pieces parts = pieces.ComposeAroundBody("me@example.org", "ann@example.org", c.subject,
+                                                                         c.body, c.attachments, kWhen, &pieceNotices);
+            EXPECT_EQ(parts.body.data(), c.body.data());  // the caller's body, not a copy
+            EXPECT_EQ(std::string(parts.head) + std::string(parts.body) + std::string(parts.tail), text);
+            EXPECT_TRUE(pieces.CleanLines().empty());
+        }
+        EXPECT_EQ(pieceNotices.notices, wholeNotices.notices);
+    }
+}
+
+}  // namespace
