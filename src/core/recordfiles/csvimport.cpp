@@ -286,27 +286,27 @@ std::vector<CRecord> MakeRecords(const Table& table, std::string_view separator)
     return records;
 }
 
-// For Append by name: the column of each document field entry (npos for an empty name), when
-// every non-empty entry names a column of the file.
+// For Append by name: the column of each document field entry (npos when the file has none, or
+// the name is empty), when at least one field names a column of the file.
 bool MatchColumns(const std::vector<std::string>& fieldEntries, const std::vector<std::string>& names,
                   std::vector<std::size_t>& columns)
 {
     columns.assign(fieldEntries.size(), std::string::npos);
-    bool anyName = false;
+    bool anyMatch = false;
     for (std::size_t f = 0; f < fieldEntries.size(); ++f) {
         if (fieldEntries[f].empty())
             continue;
-        anyName = true;
         auto found = std::find(names.begin(), names.end(), fieldEntries[f]);
         if (found == names.end()) {
             found = std::find_if(names.begin(), names.end(),
                                  [&](const std::string& name) { return EqualsIgnoringCase(name, fieldEntries[f]); });
         }
         if (found == names.end())
-            return false;
+            continue;
         columns[f] = static_cast<std::size_t>(found - names.begin());
+        anyMatch = true;
     }
-    return anyName;
+    return anyMatch;
 }
 
 std::string RowList(const std::vector<std::size_t>& rows)
@@ -406,9 +406,11 @@ CsvImportStatus AppendCsv(const CsvFile& file, const CsvImportOptions& options, 
     if (options.hasHeader && MatchColumns(data.fieldEntries, table.names, columns)) {
         local.columnsByName = true;
         std::vector<bool> used(table.names.size(), false);
-        for (const std::size_t column : columns) {
-            if (column != std::string::npos)
-                used[column] = true;
+        for (std::size_t f = 0; f < columns.size(); ++f) {
+            if (columns[f] != std::string::npos)
+                used[columns[f]] = true;
+            else if (!data.fieldEntries[f].empty())
+                local.missingFields.push_back(data.fieldEntries[f]);
         }
         for (std::size_t c = 0; c < table.names.size(); ++c) {
             if (!used[c])
@@ -482,6 +484,11 @@ std::vector<std::string> DescribeCsvImport(const CsvImportReport& report, bool a
             byName += "; left out: ";
             for (std::size_t i = 0; i < report.unusedColumns.size(); ++i)
                 byName += (i > 0 ? ", " : "") + Quoted(report.unusedColumns[i]);
+        }
+        if (!report.missingFields.empty()) {
+            byName += "; left empty: ";
+            for (std::size_t i = 0; i < report.missingFields.size(); ++i)
+                byName += (i > 0 ? ", " : "") + Quoted(report.missingFields[i]);
         }
         lines.push_back(byName + ".");
     }

@@ -70,6 +70,7 @@ struct CsvImportReport {
     bool emailFromValues = false;         // chosen because its values look like addresses
     bool columnsByName = false;           // Append: columns matched to the fields by name
     std::vector<std::string> unusedColumns;  // Append by name: columns the document has no field for
+    std::vector<std::string> missingFields;  // Append by name: fields the file has no column for
 };
 
 // Decodes and splits the file. Returns Ok, BadEncoding or UnclosedQuote (with *error).
@@ -89,9 +90,10 @@ struct CsvImportReport {
 
 // Append: adds the rows (after the header, when there is one) as records at the end and changes
 // nothing else, except that a lone empty record (a new document's) is replaced and that the
-// separator may be changed while no record has text. With a header that names every non-empty
-// field of the document the columns are taken by name in the document's field order; otherwise
-// by position. Returns what ImportCsv does; SeparatorCollision when the records already use the
+// separator may be changed while no record has text. With a header that names at least one field
+// of the document (exactly, else ignoring case) the columns are taken by name in the document's
+// field order, fields without a column left empty and columns without a field left out (both
+// reported); otherwise by position. Returns what ImportCsv does; SeparatorCollision when the records already use the
 // separator that a value holds.
 [[nodiscard]] CsvImportStatus AppendCsv(const CsvFile& file, const CsvImportOptions& options, RecordData& data,
                                         CsvImportReport* report = nullptr, std::string* error = nullptr);

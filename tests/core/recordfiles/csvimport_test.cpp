@@ -133,9 +133,9 @@ const RefusalCase kRefusals[] = {
      "Row 2: a quoted value is not closed before the end of the file."},
     {"not_utf8", "Name\r\nCaf\xE9\r\n", WithEncoding(CsvEncoding::Utf8), false, CsvImportStatus::BadEncoding,
      "The file is not valid UTF-8 (line 2)."},
-    {"append_value_holds_used_separator", "Name,Note\r\nCid,\"a;b\"\r\n", CsvImportOptions{}, true,
-     CsvImportStatus::SeparatorCollision,
-     "Row 2, field \"Note\": the value holds the field separator \";\", which the document's records already use; "
+    {"append_value_holds_used_separator", "Name,Email\r\nCid,c@x.org\r\n\"Dan; Jr\",d@x.org\r\n", CsvImportOptions{},
+     true, CsvImportStatus::SeparatorCollision,
+     "Row 3, field \"Name\": the value holds the field separator \";\", which the document's records already use; "
      "nothing was imported."},
 };
 
@@ -253,6 +253,13 @@ TEST(CsvAppend, TakesColumnsByNameAndKeepsEverythingElse)
     EXPECT_EQ(DescribeCsvImport(report, true),
               (std::vector<std::string>{"Appended 1 record (utf-8, separator \",\").",
                                         "Columns taken by name into the document's fields; left out: \"City\"."}));
+
+    // A field the file lacks stays empty in the new records.
+    doc.fields = {"Name", "Phone", "Email"};
+    ASSERT_EQ(AppendCsv("Email,Name\r\nc@x.org,Cid\r\n", CsvImportOptions{}, data, &report), CsvImportStatus::Ok);
+    EXPECT_EQ(Texts(doc.records).back(), "Cid;;c@x.org");
+    EXPECT_EQ(DescribeCsvImport(report, true).back(),
+              "Columns taken by name into the document's fields; left empty: \"Phone\".");
 }
 
 TEST(CsvAppend, OtherColumnsAreTakenByPositionAndTheNewDocumentsEmptyRecordGoes)
