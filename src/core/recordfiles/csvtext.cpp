@@ -1,5 +1,6 @@
 #include "recordfiles/csvtext.h"
 
+#include <algorithm>
 #include <array>
 
 namespace {
@@ -139,11 +140,16 @@ bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText
         bytes.remove_prefix(kByteOrderMark.size());
         decoded.hadByteOrderMark = true;
     }
-    if (encoding == CsvEncoding::Detect)
-        encoding = IsValidUtf8(bytes) ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+    bool validated = false;
+    if (encoding == CsvEncoding::Detect) {
+        validated = IsValidUtf8(bytes);
+        encoding = validated ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+    }
     decoded.encoding = encoding;
 
-    if (encoding == CsvEncoding::Utf8) {
+    if (validated) {
+        decoded.utf8.assign(bytes);
+    } else if (encoding == CsvEncoding::Utf8) {
         char32_t c = 0;
         for (std::size_t at = 0; at < bytes.size();) {
             const std::size_t length = DecodeUtf8At(bytes, at, c);
@@ -169,6 +175,9 @@ bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText
 
 std::string ToDocumentText(std::string_view utf8, std::size_t* replaced)
 {
+    // Most values are ASCII, which both forms share.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(utf8);
     std::string text;
     text.reserve(utf8.size());
     char32_t c = 0;
