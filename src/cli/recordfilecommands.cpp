@@ -3,6 +3,7 @@
 
 #include "clicommon.h"
 #include "fileio/wholefile.h"
+#include "text/textfile.h"
 #include "recordfiles/recordfile.h"
 #include "run/markjournal.h"
 #include "settings/settingsaccess.h"
@@ -42,6 +43,7 @@ int RunImport(const std::vector<std::string>& args)
         PrintError(append ? CantOpenMessage(recordsPath) : std::string(kFileExceptionMessage));
         return kExitUsage;
     }
+    bytes = TextFileToUtf8(bytes);
     std::size_t count = 0;
     bool separatorFromHeader = false;
     if (append) {
