@@ -169,3 +169,14 @@ std::string Utf16ToUtf8(std::u16string_view units)
     }
     return out;
 }
+
+std::string ToWellFormedUtf8(std::string_view text)
+{
+    if (IsValidUtf8(text))
+        return std::string(text);
+    std::string out;
+    out.reserve(text.size() + text.size() / 8);
+    for (std::size_t position = 0; position < text.size();)
+        AppendUtf8(DecodeCharacter(text, position), out);
+    return out;
+}

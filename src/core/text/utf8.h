@@ -38,3 +38,7 @@ std::string Utf8ToLatin1(std::string_view text, char replacement = '?');
 // surrogate read from UTF-16 becomes U+FFFD.
 std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view units);
+
+// Text as well-formed UTF-8: a malformed byte becomes the UTF-8 form of its ISO-8859-1
+// character. Well-formed text comes back unchanged.
+std::string ToWellFormedUtf8(std::string_view text);

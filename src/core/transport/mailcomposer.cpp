@@ -1,5 +1,6 @@
 #include "transport/mailcomposer.h"
 
+#include "text/utf8.h"
 #include "transport/base64.h"
 #include "transport/dateline.h"
 #include "transport/transporthost.h"
@@ -46,9 +47,19 @@ const timespec& Newer(const timespec& a, const timespec& b) { return ToDuration(
 
 // A value with a line break would end its header line early and start another one of the
 // sender's choosing (a "Bcc:", a second "From:"), so breaks become blanks.
-std::string HeaderValue(std::string value) {
+std::string HeaderValue(const std::string& text) {
+    std::string value = Utf8ToLatin1(text);
     std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return value;
+}
+
+// This form declares ISO-8859-1 (or nothing), so the text goes out in it; what it cannot hold
+// becomes "?".
+void AppendLatin1(const std::string& text, std::string& out) {
+    if (IsAscii(text))
+        out += text;
+    else
+        out += Utf8ToLatin1(text);
 }
 
 }  // namespace
@@ -161,12 +172,12 @@ const std::string& CMailComposer::Compose(const std::string& sender, const std::
 
     if (attachments.empty()) {
         message += "\r\n";
-        message += body;
+        AppendLatin1(body, message);
         return message;
     }
 
     message += kMultipartPreamble;
-    message += body;
+    AppendLatin1(body, message);
     for (EncodedPart& part : m_parts) part.used = false;
     for (const auto& [description, path] : attachments) {
         // The part's headers go first and are taken back when the file cannot be opened.
