@@ -166,12 +166,35 @@ GPtr<GMimePart> AttachmentPart(const std::string& description, const std::string
     const std::size_t slash = type.find('/');
     GPtr<GMimePart> part(g_mime_part_new_with_type(type.substr(0, slash).c_str(), type.substr(slash + 1).c_str()));
     GMimeObject* object = GMIME_OBJECT(part.get());
+    if (type.rfind("text/", 0) == 0) {
+        const std::string charset = TextCharsetOf(bytes);
+        if (!charset.empty())
+            g_mime_object_set_content_type_parameter(object, "charset", charset.c_str());
+    }
     g_mime_object_set_disposition(object, GMIME_DISPOSITION_ATTACHMENT);
     g_mime_part_set_filename(part.get(), HeaderText(AttachmentBaseName(path)).c_str());
     if (!description.empty())
         g_mime_object_set_header(object, "Content-Description", HeaderText(description).c_str(), "utf-8");
     SetContent(part.get(), bytes, GMIME_CONTENT_ENCODING_BASE64);
     return part;
+}
+
+// What libmagic says of bytes with `flags`; empty when it says nothing. One database, loaded at
+// the first call, serves the process; the lock keeps two callers from sharing it at once.
+std::string AskMagic(const std::string& bytes, int flags)
+{
+    static std::mutex mutex;
+    static magic_t cookie = nullptr;
+    static bool loaded = false;
+    const std::lock_guard<std::mutex> lock(mutex);
+    if (!cookie) {
+        cookie = magic_open(MAGIC_ERROR);
+        loaded = cookie && magic_load(cookie, nullptr) == 0;
+    }
+    if (!loaded || bytes.empty() || magic_setflags(cookie, flags | MAGIC_ERROR) != 0)
+        return "";
+    const char* found = magic_buffer(cookie, bytes.data(), bytes.size());
+    return found ? found : "";
 }
 
 // RFC 2046 5.1.1: the boundary must not occur in the parts; the attachments are base64, whose
@@ -189,20 +212,20 @@ std::string BoundaryFor(const std::string& body)
 
 std::string ContentTypeOf(const std::string& bytes)
 {
-    static std::mutex mutex;
-    static magic_t cookie = nullptr;
-    static bool loaded = false;
-    const std::lock_guard<std::mutex> lock(mutex);
-    if (!cookie) {
-        cookie = magic_open(MAGIC_MIME_TYPE | MAGIC_ERROR);
-        loaded = cookie && magic_load(cookie, nullptr) == 0;
-    }
-    const char* found = loaded && !bytes.empty() ? magic_buffer(cookie, bytes.data(), bytes.size()) : nullptr;
-    const std::string type = found ? found : "";
+    const std::string type = AskMagic(bytes, MAGIC_MIME_TYPE);
     // A type libmagic knows but MIME does not name ("application/x-empty") says nothing more.
     if (type.find('/') == std::string::npos || type == "application/x-empty")
         return "application/octet-stream";
     return type;
+}
+
+std::string TextCharsetOf(const std::string& bytes)
+{
+    const std::string charset = AskMagic(bytes, MAGIC_MIME_ENCODING);
+    // "binary" and "unknown-8bit" name no character set a reader could use.
+    if (charset.empty() || charset == "binary" || charset.find("unknown") != std::string::npos)
+        return "";
+    return charset;
 }
 
 std::string ComposeStandardMessage(const std::string& sender, const std::string& recipients,

@@ -17,7 +17,8 @@ class CTransportHost;
 //   bytes or a NUL always takes quoted-printable.
 //   With at least one attachment that can be read, the mail is multipart/mixed (a boundary made
 //   for this mail that the body does not hold): the body, then each file in base64 with its
-//   content type found from its contents, its description and its file name (RFC 2231).
+//   content type found from its contents (a text file with its charset), its description and
+//   its file name (RFC 2231).
 // Header values with non-ASCII text are RFC 2047 encoded words in UTF-8; header lines are
 // folded at 78 columns. CR and LF inside header values become blanks.
 //
@@ -31,3 +32,7 @@ class CTransportHost;
 // The content type of a file from its bytes (the system's libmagic database), such as
 // "image/png" or "text/plain"; "application/octet-stream" when nothing better is known.
 [[nodiscard]] std::string ContentTypeOf(const std::string& bytes);
+
+// The character set of text bytes as libmagic names it ("us-ascii", "utf-8", "iso-8859-1");
+// empty when it finds none.
+[[nodiscard]] std::string TextCharsetOf(const std::string& bytes);

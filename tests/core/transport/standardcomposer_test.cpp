@@ -123,6 +123,7 @@ TEST_F(StandardComposerTest, AttachmentsKeepTheirNamesTypesAndBytes) {
                            "--attachment", "binary1000.bin=application/octet-stream=" + kData + "/binary1000.bin",
                            "--attachment", "empty.bin=application/octet-stream=" + kData + "/empty.bin"}),
               0);
+    EXPECT_NE(mail.find("Content-Type: text/plain; charset=utf-8;"), std::string::npos);
     const std::string type = Header(mail, "Content-Type");
     ASSERT_EQ(type.rfind("multipart/mixed; boundary=\"", 0), 0u);
     const std::string boundary = type.substr(27, type.size() - 28);
@@ -139,6 +140,9 @@ TEST(ContentTypeOf, FromTheContents) {
     EXPECT_EQ(ContentTypeOf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), "application/pdf");
     EXPECT_EQ(ContentTypeOf("plain words\n"), "text/plain");
     EXPECT_EQ(ContentTypeOf(""), "application/octet-stream");
+    EXPECT_EQ(TextCharsetOf("plain words\n"), "us-ascii");
+    EXPECT_EQ(TextCharsetOf("Gr\u00FC\u00DFe \u4F60\n"), "utf-8");
+    EXPECT_EQ(TextCharsetOf("Gr\xFC\xDF" "e, lots of plain text around it\n"), "iso-8859-1");
 }
 
 // The classic form declares ISO-8859-1, so what it cannot hold is written as "?".
