@@ -128,6 +128,13 @@ TEST(SortRecords, UnknownFieldKeepsOrder)
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a"}));
 }
 
+TEST(DiscardRecords, BlankMeansASpaceOrACharacterOfTheSeparator)
+{
+    CRecordList list = MakeList({{"\u00E0 la carte", 1, 0}, {"\u00E9x", 1, 0}, {" b", 1, 0}, {"c", 1, 0}});
+    EXPECT_EQ(DiscardBlankRecords(list, "\u00E9"), 2u);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"\u00E0 la carte", "c"}));
+}
+
 TEST(DiscardRecords, DeactivatedAndBlankLeaveOneDefaultRecord)
 {
     CRecordList list = MakeList({{"a", 0, 0}, {"b", 1, 1}, {"c", 0, 1}});
