@@ -135,6 +135,13 @@ TEST_F(StandardComposerTest, AttachmentsKeepTheirNamesTypesAndBytes) {
     EXPECT_NE(Header(again, "Message-Id"), Header(mail, "Message-Id"));
 }
 
+TEST_F(StandardComposerTest, LineBreaksInHeaderValuesBecomeBlanks) {
+    const std::string mail = ComposeStandardMessage("Ada\r\nBcc: spy@example.org <news@example.org>", "r@example.org",
+                                                    "Hi\r\nBcc: spy@example.org", "Body\n", {}, kAugust1997, &host);
+    EXPECT_EQ(mail.find("\r\nBcc:"), std::string::npos);
+    EXPECT_EQ(Check(mail, {"--subject", "Hi  Bcc: spy@example.org", "--body", "Body\n"}), 0);
+}
+
 TEST(ContentTypeOf, FromTheContents) {
     EXPECT_EQ(ContentTypeOf(std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16)), "image/png");
     EXPECT_EQ(ContentTypeOf("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n"), "application/pdf");
