@@ -85,8 +85,8 @@ def main():
 
     attachments = list(message.iter_attachments())
     expect("attachment count", len(attachments), len(args.attachment))
-    for part, spec in zip(attachments, args.attachment):
-        name, content_type, path = spec.split("=", 2)
+    for part, wanted in zip(attachments, args.attachment):
+        name, content_type, path = wanted.split("=", 2)
         expect("file name", part.get_filename(), name)
         expect("content type of " + name, part.get_content_type(), content_type)
         expect("bytes of " + name, part.get_payload(decode=True), open(path, "rb").read())
