@@ -7,11 +7,13 @@
 #include "clicommon.h"
 #include "document/documentfile.h"
 #include "document/documentrecord.h"
+#include "mailformoption.h"
 #include "run/mailpreparer.h"
 #include "run/markjournal.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
-#include "transport/composemessage.h"
+#include "transport/mailcomposer.h"
+#include "transport/mailform.h"
 #include "transport/transporthost.h"
 
 namespace {
@@ -34,7 +36,9 @@ bool ParseRecordNumber(const std::string& text, std::size_t& number)
 int RunPreview(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    if (!ParseOrReport("preview", args, {{"record", true}}, 1, 1, parsed))
+    if (!ParseOrReport("preview", args, {{"record", true}, {"mail-format", true}}, 1, 1, parsed))
+        return kExitUsage;
+    if (!CheckMailFormatOption("preview", parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
     std::size_t number = 0;
@@ -85,13 +89,17 @@ int RunPreview(const std::vector<std::string>& args)
     std::string sender;
     (void)LoadTransportSettings(server, sender);
     const int charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
+    const MailFormat mailFormat = ChosenMailFormat(parsed);
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
     PreparedMail mail;
     preparer.Prepare(record.text, mail);
     CStderrNotice notices;
-    const std::string message =
-        ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments, std::time(nullptr), &notices);
+    CMailComposer classic;
+    std::string standardText;
+    const std::string& message = ComposeInFormat(mailFormat, classic, standardText, sender, mail.address, mail.subject,
+                                                 mail.body, mail.attachments, std::time(nullptr), &notices)
+                                     .text;
     std::fwrite(message.data(), 1, message.size(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/fieldsplit.h"
+#include "transport/mailaddress.h"
 
 namespace {
 
@@ -57,7 +58,7 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
         mail.subject = m_subjectTemplate;
         mail.address = recordText;
     }
-    mail.address = RemoveSpaces(std::move(mail.address));
+    mail.address = RemoveAddressSpaces(std::move(mail.address));
     mail.attachments.clear();
     for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
         mail.attachments.emplace_back(attachment.description, attachment.path);

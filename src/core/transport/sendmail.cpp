@@ -1,5 +1,6 @@
 #include "transport/sendmail.h"
 
+#include "transport/mailaddress.h"
 #include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
 #include "transport/smtpsession.h"
@@ -16,7 +17,12 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
               CTransportHost* host, std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    const std::string& message = composer.Compose(config.sender, recipients, subject, body, attachments, now, host);
+    std::string envelopeSender;
+    std::string envelopeRecipients;
+    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error)) return false;
+    std::string standardText;
+    const ComposedMail mail = ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients,
+                                              subject, body, attachments, now, host);
 
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";
@@ -25,5 +31,6 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
-    return session.DeliverMessage(config.server, config.sender, recipients, message, error, composer.CleanLines());
+    return session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text, error,
+                                  mail.cleanLines);
 }
