@@ -124,7 +124,7 @@ TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
 TEST_F(CliSendTest, FailTwiceThenDeliver)
 {
     WriteFiveRecords();
-    CLoopbackSmtpServer server({Behaviour::RefuseRecipient, Behaviour::Drop});
+    CLoopbackSmtpServer server({Behaviour::DeferRecipient, Behaviour::Drop});
     const CliResult run = RunCli({"send", File("five.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                   "--sender", "me@x"},
                                  Folder());
@@ -144,7 +144,7 @@ TEST_F(CliSendTest, StopAtTheSecondOfFive)
 {
     WriteFiveRecords();
     WriteSettings("[Send Options]\nRetry Count=2\nSleep Time=0\nException Dialog Default=1\n");
-    CLoopbackSmtpServer server({Behaviour::Accept}, Behaviour::RefuseRecipient);
+    CLoopbackSmtpServer server({Behaviour::Accept}, Behaviour::DeferRecipient);
     const CliResult run = RunCli({"send", File("five.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                   "--sender", "me@x"},
                                  Folder());

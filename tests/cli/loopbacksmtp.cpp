@@ -92,14 +92,19 @@ void CLoopbackSmtpServer::Handle(int fd, Behaviour behaviour)
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     if (!SendText(fd, "220 loopback ready\r\n") || behaviour == Behaviour::Drop)
         return;
+    if (behaviour == Behaviour::Hang) {
+        while (!m_stop && Clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        return;
+    }
     std::string pending;
     std::string line;
     std::string recipient;
     while (!m_stop && ReadUntil(fd, pending, "\n", line, deadline)) {
         const std::string verb = line.substr(0, 4);
         if (verb == "RCPT") {
-            if (behaviour == Behaviour::RefuseRecipient) {
-                SendText(fd, "550 no such user\r\n");
+            if (behaviour == Behaviour::RefuseRecipient || behaviour == Behaviour::DeferRecipient) {
+                SendText(fd, behaviour == Behaviour::RefuseRecipient ? "550 no such user\r\n" : "451 try again later\r\n");
                 continue;
             }
             const std::size_t open = line.find('<');

@@ -28,8 +28,13 @@ inline constexpr IntSetting kExceptionDialogTimeout{"Send Options", "Exception D
 inline constexpr int kExceptionDialogTimeoutPromptDefault = 0;
 // Seconds a single socket read or write may wait before the session gives up.
 inline constexpr IntSetting kSocketTimeout{"Send Options", "Socket Timeout", 60};
+// The pace of a run, for providers' quotas: milliseconds between mails, and a cap per hour
+// (0 = no limit).
+inline constexpr IntSetting kPauseBetweenMails{"Send Options", "Pause Between Mails", 0};
+inline constexpr IntSetting kMailsPerHour{"Send Options", "Mails Per Hour", 0};
 
-// Read by the Options dialog only: the mailing run writes no log.
+// The run log: one line per record, appended. A relative name is relative to the document's
+// folder; an empty one writes no log.
 inline constexpr StringSetting kLogFileName{"Log File", "File Name", "Quillery.log"};
 
 // Line width of the message body.
