@@ -1,11 +1,15 @@
 #pragma once
 
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
 #include "records/recordlist.h"
 #include "run/markjournal.h"
+#include "run/runlog.h"
+#include "run/runreport.h"
 #include "run/sendhost.h"
 
 // The send loop's host for the command line: statuses and messages go to a stream (stderr), one
@@ -25,6 +29,22 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowAttemptError(const std::string& reason) override;
     void ShowTransportNotice(const std::string& text) override;
+    void ReportRecordOutcome(const RecordOutcome& outcome) override;
+
+    // Records the run passes over, leaving them as they are (index -> address and reason): those
+    // the check found fault with. Each is logged and reported as skipped when the cursor
+    // reaches it, or by ReportHeldBackLeft at the end.
+    struct HeldBack {
+        std::string address;
+        std::string reason;
+    };
+    void HoldBack(std::map<std::size_t, HeldBack> records) { m_heldBack = std::move(records); }
+    // Reports the held-back records the run did not reach.
+    void ReportHeldBackLeft();
+    // One line per record goes there (may be null; must outlive the host).
+    void SetRunLog(CRunLog* log) { m_log = log; }
+    bool RunLogOk() const { return m_logOk; }
+    const CRunReport& Report() const { return m_report; }
 
     // Writes a mark still held back; call when the run has ended.
     void FlushPendingMark();
@@ -34,6 +54,7 @@ public:
 
 private:
     void WriteLine(const std::string& text);
+    void Skip(std::size_t index);
 
     CRecordList& m_records;
     CMarkJournal* m_journal;
@@ -44,4 +65,9 @@ private:
     std::optional<std::size_t> m_pendingSent;
     bool m_recordsChanged = false;
     bool m_journalOk = true;
+    std::map<std::size_t, HeldBack> m_heldBack;
+    std::set<std::size_t> m_skipped;
+    CRunLog* m_log = nullptr;
+    bool m_logOk = true;
+    CRunReport m_report;
 };

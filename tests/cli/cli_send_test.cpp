@@ -66,7 +66,8 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
               "Sending to bob@example.com   2 msg. sent    0 msg. failed \n"
               "Sending to cid@example.com   2 msg. sent    0 msg. failed \n"
               "Sending to cid@example.com   3 msg. sent    0 msg. failed \n"
-              "Message Sent!\n");
+              "Message Sent!\n"
+              "Summary: 3 sent, 0 failed, 0 skipped, 0 left\n");
 
     const char* names[] = {"ann", "bob", "cid"};
     for (int i = 0; i < 3; ++i) {
@@ -100,7 +101,7 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
     // Nothing is left to send; a second run mails nobody.
     const CliResult again = RunCli({"send", Doc()}, CliDataFolder());
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.err, "Message Sent!\n");
+    EXPECT_EQ(again.err, "Message Sent!\nSummary: 0 sent, 0 failed, 0 skipped, 0 left\n");
 }
 
 TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
@@ -113,7 +114,11 @@ TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
                                  Folder());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(server.Connections(), 0);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 3 + 1) << run.err;
+    // Three lines per record, the final message, the summary and its five failed records.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 3 + 1 + 1 + 5) << run.err;
+    EXPECT_NE(run.err.find("Summary: 0 sent, 5 failed, 0 skipped, 0 left\n"
+                           "  failed: record 1 (a@example.com): no attempt (Retry Count is 0)\n"),
+              std::string::npos);
     EXPECT_NE(run.err.find("Error while sending to 'a@example.com'."), std::string::npos);
     for (const CRecord& record : ReadRecords("five.qlr")) {
         EXPECT_EQ(record.active, 0);
@@ -151,7 +156,11 @@ TEST_F(CliSendTest, StopAtTheSecondOfFive)
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(server.Connections(), 3);
     EXPECT_NE(run.err.find("Error while sending to 'b@example.com'."), std::string::npos);
-    EXPECT_EQ(run.err.substr(run.err.size() - 34), "Error while sending the message..\n");
+    const std::string ending = "Error while sending the message..\n"
+                               "Summary: 1 sent, 1 failed, 0 skipped, 3 left\n"
+                               "  failed: record 2 (b@example.com): RCPT failed: the server answered 451, expected 250\n";
+    ASSERT_GE(run.err.size(), ending.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - ending.size()), ending);
     EXPECT_EQ(run.err.find("Send aborted"), std::string::npos);
     const std::vector<CRecord> records = ReadRecords("five.qlr");
     ASSERT_EQ(records.size(), 5u);

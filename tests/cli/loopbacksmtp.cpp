@@ -93,8 +93,15 @@ void CLoopbackSmtpServer::Handle(int fd, Behaviour behaviour)
     if (!SendText(fd, "220 loopback ready\r\n") || behaviour == Behaviour::Drop)
         return;
     if (behaviour == Behaviour::Hang) {
-        while (!m_stop && Clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        // Silent until the client gives up and closes, so the next connection is served.
+        while (!m_stop && Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                return;
+        }
         return;
     }
     std::string pending;

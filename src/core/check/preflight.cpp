@@ -12,7 +12,7 @@
 
 namespace {
 
-constexpr std::size_t kSnippetLength = 60;
+constexpr std::size_t kSnippetLength = 120;
 
 // The tag as the user wrote it, cut to a length that fits one line.
 std::string Snippet(std::string_view text)
@@ -83,7 +83,8 @@ void FindLeftTags(std::string_view text, const char* where, const std::vector<st
             else
                 sink.Add(CheckProblem::UnexpandedTag, "tag left unexpanded" + in + ": " + Snippet(rest.substr(0, end + 2)));
             position += end + 2;
-        } else if (rest.starts_with("<%ATTACH \"")) {
+        } else if (rest.starts_with("<%ATTACH") && rest.size() > 9 && IsBlank(rest[8]) && rest[9] == '"') {
+            // Line formatting may have turned the blank after ATTACH into a line break.
             const std::size_t quote = rest.find('"', 10);
             if (quote == std::string_view::npos)
                 return malformed();

@@ -111,6 +111,16 @@ TEST_F(PreflightTest, MissingOrUnreadableFiles)
                      "record 1: attachment missing or unreadable in the body: " + Path("folder")}));
 }
 
+TEST_F(PreflightTest, AttachTagBrokenByLineFormattingIsStillRecognised)
+{
+    // Too wide for the whole tag, wide enough for the rest after ATTACH: the blank after ATTACH
+    // becomes a line break.
+    input.charsPerLine = static_cast<int>(Path("missing.pdf").size()) + 5;
+    input.body = "<%ATTACH \"" + Path("missing.pdf") + "\" %>";
+    EXPECT_EQ(Findings({{"Ann;ann@example.com", 1, 0}}),
+              Lines{"record 1: attachment missing or unreadable in the body: " + Path("missing.pdf")});
+}
+
 TEST_F(PreflightTest, AddressProblemsAndDuplicates)
 {
     const MailingCheckResult result = CheckMailing({{"Ann;ann@example.com", 1, 0},
