@@ -45,7 +45,7 @@ void CCliSendHost::Skip(std::size_t index)
 {
     if (!m_skipped.insert(index).second)
         return;
-    const HeldBack& held = m_heldBack.at(index);
+    const HeldBackRecord& held = m_heldBack.at(index);
     m_report.AddSkipped(index, held.address, held.reason);
     if (m_log)
         m_logOk = m_log->Write(std::time(nullptr), index + 1, held.address, "skipped", 0, held.reason) && m_logOk;

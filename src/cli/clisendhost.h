@@ -6,6 +6,7 @@
 #include <set>
 #include <string>
 
+#include "check/preflight.h"
 #include "records/recordlist.h"
 #include "run/markjournal.h"
 #include "run/runlog.h"
@@ -34,11 +35,7 @@ public:
     // Records the run passes over, leaving them as they are (index -> address and reason): those
     // the check found fault with. Each is logged and reported as skipped when the cursor
     // reaches it, or by ReportHeldBackLeft at the end.
-    struct HeldBack {
-        std::string address;
-        std::string reason;
-    };
-    void HoldBack(std::map<std::size_t, HeldBack> records) { m_heldBack = std::move(records); }
+    void HoldBack(std::map<std::size_t, HeldBackRecord> records) { m_heldBack = std::move(records); }
     // Reports the held-back records the run did not reach.
     void ReportHeldBackLeft();
     // One line per record goes there (may be null; must outlive the host).
@@ -65,7 +62,7 @@ private:
     std::optional<std::size_t> m_pendingSent;
     bool m_recordsChanged = false;
     bool m_journalOk = true;
-    std::map<std::size_t, HeldBack> m_heldBack;
+    std::map<std::size_t, HeldBackRecord> m_heldBack;
     std::set<std::size_t> m_skipped;
     CRunLog* m_log = nullptr;
     bool m_logOk = true;

@@ -64,26 +64,6 @@ bool EnsureFolder(const std::string& path)
     return false;
 }
 
-// The check's findings joined for the report and the log.
-std::map<std::size_t, CCliSendHost::HeldBack> HeldBackRecords(const CDocumentData& document,
-                                                              const MailingCheckInput& input,
-                                                              const MailingCheckResult& result)
-{
-    std::map<std::size_t, CCliSendHost::HeldBack> held;
-    for (const CheckFinding& finding : result.findings) {
-        std::string& reason = held[finding.recordIndex].reason;
-        reason += (reason.empty() ? "" : "; ") + finding.text;
-    }
-    CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
-                           input.charsPerLine, input.files);
-    PreparedMail mail;
-    for (auto& [index, record] : held) {
-        preparer.Prepare(document.records.GetRecord(index).text, mail);
-        record.address = mail.address;
-    }
-    return held;
-}
-
 class CStderrNotices : public CTransportHost {
 public:
     void ShowTransportNotice(const std::string& text) override { PrintError(text); }
@@ -186,14 +166,14 @@ int RunSend(const std::vector<std::string>& args)
     const MailingCheckInput checkInput = MakeCheckInput(document, sender, maxSize);
     const MailingCheckResult check = CheckMailing(document.records.Records(), checkInput);
     PrintFindings(stderr, check.findings);
-    std::map<std::size_t, CCliSendHost::HeldBack> heldBack;
+    std::map<std::size_t, HeldBackRecord> heldBack;
     if (!check.findings.empty()) {
         const std::size_t problems = check.ProblemRecords().size();
         if (force) {
             PrintError("Sending " + std::to_string(problems) + " records with problems anyway (--force).");
         } else {
             PrintError(std::to_string(problems) + " records with problems are not sent (--force sends them anyway).");
-            heldBack = HeldBackRecords(document, checkInput, check);
+            heldBack = CollectHeldBack(document.records.Records(), checkInput, check);
         }
     }
 

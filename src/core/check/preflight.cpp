@@ -230,6 +230,27 @@ MailingCheckResult CheckMailing(const std::vector<CRecord>& records, const Maili
     return result;
 }
 
+std::map<std::size_t, HeldBackRecord> CollectHeldBack(const std::vector<CRecord>& records,
+                                                      const MailingCheckInput& input,
+                                                      const MailingCheckResult& result)
+{
+    std::map<std::size_t, HeldBackRecord> held;
+    for (const CheckFinding& finding : result.findings) {
+        if (finding.recordIndex >= records.size())
+            continue;
+        std::string& reason = held[finding.recordIndex].reason;
+        reason += (reason.empty() ? "" : "; ") + finding.text;
+    }
+    CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
+                           input.charsPerLine, input.files);
+    PreparedMail mail;
+    for (auto& [index, record] : held) {
+        preparer.Prepare(records[index].text, mail);
+        record.address = mail.address;
+    }
+    return held;
+}
+
 std::string FormatFinding(const CheckFinding& finding)
 {
     return "record " + std::to_string(finding.recordIndex + 1) + ": " + finding.text;

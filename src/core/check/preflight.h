@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <set>
 #include <string>
@@ -72,6 +73,18 @@ struct MailingCheckResult {
 // the bare mailboxes. Returns the problem, or nothing when the list is fine.
 [[nodiscard]] std::optional<std::pair<CheckProblem, std::string>> CheckRecipients(
     const std::string& recipients, std::vector<std::string>* mailboxes = nullptr);
+
+// A record a run passes over because of its findings: its address as the run would use it and
+// the findings' texts joined by "; ".
+struct HeldBackRecord {
+    std::string address;
+    std::string reason;
+};
+
+// The records with findings in `result` (of CheckMailing over `records` with `input`).
+[[nodiscard]] std::map<std::size_t, HeldBackRecord> CollectHeldBack(const std::vector<CRecord>& records,
+                                                                    const MailingCheckInput& input,
+                                                                    const MailingCheckResult& result);
 
 // "record N: " + text, N counting from 1.
 [[nodiscard]] std::string FormatFinding(const CheckFinding& finding);

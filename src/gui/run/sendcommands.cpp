@@ -140,6 +140,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->nRetryCount = ReadInt(kRetryCount);
     job->nSleepTime = ReadInt(kSleepTime);
     job->nCharsPerLine = ReadIntWriteBack(kCharsPerLine);
+    job->nPauseBetweenMails = ReadIntWriteBack(kPauseBetweenMails);
+    job->nMailsPerHour = ReadIntWriteBack(kMailsPerHour);
     // Both keys exist after the first Send; a file that cannot be written changes nothing else.
     (void)WriteInt(kRetryCount, job->nRetryCount);
     (void)WriteInt(kSleepTime, job->nSleepTime);
