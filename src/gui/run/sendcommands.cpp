@@ -24,6 +24,7 @@
 #include "records/recordlistbox.h"
 #include "recordfiles/databaseview.h"
 #include "run/maillock.h"
+#include "run/sendcheck.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
@@ -75,6 +76,7 @@ CSendCommands::CSendCommands(CMainFrame* frame)
 
     connect(frame->Action(command::kSend), &QAction::triggered, this, &CSendCommands::Send);
     connect(frame->Action(command::kAbortSend), &QAction::triggered, this, &CSendCommands::AbortSend);
+    connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
@@ -110,6 +112,23 @@ void CSendCommands::UpdateCommandStates()
 
 void CSendCommands::Send()
 {
+    SendWith(std::nullopt);
+}
+
+void CSendCommands::CheckMailing()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child)
+        return;
+    auto heldBack = CheckBeforeSend(m_pFrame, child, true);
+    // The answer may come long after the list opened: Send's own rule decides then.
+    UpdateCommandStates();
+    if (heldBack && m_pFrame->ActiveChildFrame() == child && m_pFrame->Action(command::kSend)->isEnabled())
+        SendWith(std::move(heldBack));
+}
+
+void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked)
+{
     CChildFrame* child = m_pFrame->ActiveChildFrame();
     if (!child || child->Document()->m_bIdle.load() == 0)
         return;
@@ -122,12 +141,18 @@ void CSendCommands::Send()
             return;
         }
     }
-    if (!StartRun(child, server, sender))
+    if (!checked) {
+        checked = CheckBeforeSend(m_pFrame, child);
+        if (!checked)
+            return;
+    }
+    if (!StartRun(child, server, sender, std::move(*checked)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
-bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
+bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                            std::map<std::size_t, HeldBackRecord> heldBack)
 {
     CQuilleryDoc* doc = child->Document();
     const CPaneSet& panes = child->Panes();
@@ -160,6 +185,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    run->HoldBack(std::move(heldBack));
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

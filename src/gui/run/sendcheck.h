@@ -1,0 +1,22 @@
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <optional>
+
+#include "check/preflight.h"
+
+class CChildFrame;
+class QWidget;
+
+// The check before Send for the mailing of `child` (its record editor is committed first): with
+// no finding, nothing is shown and the answer is an empty map; otherwise CCheckMailingDlg
+// shows the findings over `parent`. Answers nothing when the user cancelled, the records to
+// hold back for "Send the N ready records", an empty map for "Send all". With `tellWhenReady`
+// (the Check Mailing command) a mailing without findings is reported in a message box and the
+// answer is nothing: the user did not ask to send.
+[[nodiscard]] std::optional<std::map<std::size_t, HeldBackRecord>> CheckBeforeSend(QWidget* parent, CChildFrame* child,
+                                                                                 bool tellWhenReady = false);
+
+// The check of `child`'s mailing as the panes hold it now.
+[[nodiscard]] MailingCheckResult CheckChildMailing(CChildFrame* child, MailingCheckInput* input = nullptr);
