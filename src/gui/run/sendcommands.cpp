@@ -24,6 +24,7 @@
 #include "records/recordlistbox.h"
 #include "recordfiles/databaseview.h"
 #include "run/maillock.h"
+#include "run/runreportdlg.h"
 #include "run/sendcheck.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
@@ -218,6 +219,12 @@ void CSendCommands::OnRunFinished(CSendRun* run)
             m_runs.erase(it);
             break;
         }
+    }
+    // The report follows the run's closing message boxes; a run torn down (its window or the
+    // program going) has nobody to report to.
+    if (run->Result() && !run->Report().Entries().empty()) {
+        auto* report = new CRunReportDlg(m_pFrame, run->Report(), run->RecordList(), doc);
+        report->show();
     }
     run->deleteLater();
     // Queued: a run may end while the frame itself is being taken down.

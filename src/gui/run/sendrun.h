@@ -61,6 +61,7 @@ public:
     // The result of the worker, once finished() was emitted.
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
+    CRecordListBox* RecordList() const { return m_pRecords.data(); }
 
     // Records (indexes) the run passes over, leaving them as they are: those the check before
     // Send found fault with when the user chose to send only the ready ones. Call before Start.

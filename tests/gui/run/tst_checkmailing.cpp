@@ -4,6 +4,7 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTreeWidget>
@@ -13,11 +14,13 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "document/quillerydoc.h"
 #include "editor/messageview.h"
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
 #include "run/checkmailingdlg.h"
+#include "run/runreportdlg.h"
 #include "run/sendcommands.h"
 #include "sendtestsupport.h"
 #include "serverprocess.h"
@@ -62,6 +65,7 @@ private slots:
     void SendReadyHoldsBackTheRecordsWithProblemsAndLogsThem();
     void SendAllAndCancel();
     void CheckMailingCommandSaysWhenAllIsReady();
+    void ReportAfterTheRunReactivatesAndSavesTheFailed();
 
 private:
     void Trigger(int commandId)
@@ -218,6 +222,46 @@ void TestCheckMailing::CheckMailingCommandSaysWhenAllIsReady()
     QVERIFY(WaitForRunEnd());
     QTRY_COMPARE(MailCount(), 1);
     QCOMPARE(RecordList()->List().Records()[1].active, 1);
+}
+
+void TestCheckMailing::ReportAfterTheRunReactivatesAndSavesTheFailed()
+{
+    QVERIFY(WriteInt(settings::kExceptionDialogDefault, 0));
+    QVERIFY(WriteInt(settings::kExceptionDialogTimeout, 1));
+    RecordList()->SetRecords(Records({"a@example.com", "defer-b@example.com"}));
+    {
+        CModalResponder responder(CModalResponder::Prompt::Yes);
+        Trigger(command::kSend);
+        QVERIFY(WaitForRunEnd());
+        // The report comes after the closing message box.
+        QCOMPARE(responder.messages, QStringList{QStringLiteral("Message sent, but not to all selected destinations.")});
+    }
+    CRunReportDlg* report = nullptr;
+    QTRY_VERIFY((report = m_frame->findChild<CRunReportDlg*>()) != nullptr);
+    QVERIFY(report->isVisible());
+    QVERIFY(!report->isModal());
+    QCOMPARE(report->SummaryLabel()->text(), QStringLiteral("1 sent, 1 failed, 0 skipped, 0 left"));
+    QCOMPARE(report->RecordTable()->topLevelItemCount(), 1);
+    QCOMPARE(report->RecordTable()->topLevelItem(0)->text(1), QStringLiteral("defer-b@example.com"));
+    QCOMPARE(report->RecordTable()->topLevelItem(0)->text(3),
+             QStringLiteral("RCPT failed: the server answered 451, expected 250"));
+
+    const QString path = m_sandbox->FilePath(QStringLiteral("report.csv"));
+    const CModalWatcher chooser = ChooseFileInDialog(path);
+    report->SaveButton()->click();
+    QVERIFY(chooser.Seen());
+    QCOMPARE(ReadWholeFileForTest(path), QByteArray("record,address,outcome,attempts,reason\r\n"
+                                                    "1,a@example.com,sent,1,\r\n"
+                                                    "2,defer-b@example.com,failed,1,"
+                                                    "\"RCPT failed: the server answered 451, expected 250\"\r\n"));
+
+    QCOMPARE(RecordList()->List().Records()[1].active, 0);
+    QVERIFY(report->ReactivateButton()->isEnabled());
+    report->ReactivateButton()->click();
+    QCOMPARE(RecordList()->List().Records()[1].active, 1);
+    QCOMPARE(RecordList()->List().Records()[0].active, 0);
+    QVERIFY(m_child->Document()->IsModified());
+    QVERIFY(!report->ReactivateButton()->isEnabled());
 }
 
 QTEST_MAIN(TestCheckMailing)
