@@ -73,7 +73,8 @@ CRunReportDlg::CRunReportDlg(QWidget* parent, CRunReport report, CRecordListBox*
     m_pTable->setRootIsDecorated(false);
     m_pTable->setUniformRowHeights(true);
     m_pTable->setHeaderLabels({tr("Record"), tr("Address"), tr("Outcome"), tr("Reason")});
-    m_pTable->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    for (int column = 0; column < 3; ++column)
+        m_pTable->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
     for (const CRunReport::Entry& entry : m_report.Entries()) {
         if (entry.kind != CRunReport::Kind::Failed && entry.kind != CRunReport::Kind::Skipped)
             continue;

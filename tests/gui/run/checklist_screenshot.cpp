@@ -1,16 +1,18 @@
-// Not a test: the picture of the check list before Send (docs/screenshots/check-mailing.png).
-// Run with QT_QPA_PLATFORM=offscreen and a file name; the list is grabbed without a display.
+// Not a test: the pictures of the check list before Send and of the report after a run
+// (docs/screenshots/check-mailing.png, run-report.png). Run with QT_QPA_PLATFORM=offscreen and
+// the two file names; the windows are grabbed without a display.
 
 #include <QApplication>
 #include <string>
 
 #include "check/preflight.h"
 #include "run/checkmailingdlg.h"
+#include "run/runreportdlg.h"
 
 int main(int argc, char** argv)
 {
     QApplication application(argc, argv);
-    if (argc != 2)
+    if (argc != 3)
         return 2;
     MailingCheckInput input;
     input.subject = "Your invoice, <%FIELD_Name%>";
@@ -36,5 +38,29 @@ int main(int argc, char** argv)
     dialog.resize(720, 320);
     dialog.show();
     application.processEvents();
-    return dialog.grab().save(QString::fromLocal8Bit(argv[1])) ? 0 : 1;
+    if (!dialog.grab().save(QString::fromLocal8Bit(argv[1])))
+        return 1;
+
+    CRunReport report;
+    const char* const addresses[] = {"ann@example.org", "bob@example.org", "cid@example.org", "dan@example.org"};
+    for (std::size_t i = 0; i < 4; ++i) {
+        RecordOutcome outcome;
+        outcome.address = addresses[i];
+        outcome.attempts = 1;
+        if (i == 1) {
+            outcome.kind = RecordOutcome::Kind::Failed;
+            outcome.lastReply = "RCPT failed: the server answered 550, expected 250";
+        } else if (i == 3) {
+            outcome.kind = RecordOutcome::Kind::Failed;
+            outcome.attempts = 3;
+            outcome.lastReply = "greeting failed: connection timed out";
+        }
+        report.Add(i, outcome);
+    }
+    report.AddSkipped(4, "eve.example.org", "malformed address (no \"@\"): \"eve.example.org\"");
+    auto* reportDialog = new CRunReportDlg(nullptr, report, nullptr, nullptr);
+    reportDialog->resize(720, 260);
+    reportDialog->show();
+    application.processEvents();
+    return reportDialog->grab().save(QString::fromLocal8Bit(argv[2])) ? 0 : 1;
 }
