@@ -26,6 +26,7 @@
 #include "run/maillock.h"
 #include "run/runreportdlg.h"
 #include "run/sendcheck.h"
+#include "run/sendtest.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
@@ -78,6 +79,8 @@ CSendCommands::CSendCommands(CMainFrame* frame)
     connect(frame->Action(command::kSend), &QAction::triggered, this, &CSendCommands::Send);
     connect(frame->Action(command::kAbortSend), &QAction::triggered, this, &CSendCommands::AbortSend);
     connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
+    connect(frame->Action(command::kSendTest), &QAction::triggered, this,
+            [this] { RunSendTest(m_pFrame, m_pFrame->ActiveChildFrame()); });
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);

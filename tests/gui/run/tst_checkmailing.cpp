@@ -4,6 +4,9 @@
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QInputDialog>
+#include <QMessageBox>
+#include <QTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -66,6 +69,7 @@ private slots:
     void SendAllAndCancel();
     void CheckMailingCommandSaysWhenAllIsReady();
     void ReportAfterTheRunReactivatesAndSavesTheFailed();
+    void SendTestGoesToTheGivenAddressAndLeavesEveryMark();
 
 private:
     void Trigger(int commandId)
@@ -262,6 +266,45 @@ void TestCheckMailing::ReportAfterTheRunReactivatesAndSavesTheFailed()
     QCOMPARE(RecordList()->List().Records()[0].active, 0);
     QVERIFY(m_child->Document()->IsModified());
     QVERIFY(!report->ReactivateButton()->isEnabled());
+}
+
+void TestCheckMailing::SendTestGoesToTheGivenAddressAndLeavesEveryMark()
+{
+    RecordList()->SetRecords({{"a@example.com", 1, 0}, {"b@example.com", 0, 1}});
+    RecordList()->SetCaretRow(1, false);
+    // Answers the address question and records the closing message; the progress window in
+    // between is left alone.
+    QString proposed;
+    QStringList messages;
+    QTimer answers;
+    connect(&answers, &QTimer::timeout, this, [&] {
+        QWidget* modal = QApplication::activeModalWidget();
+        if (auto* input = qobject_cast<QInputDialog*>(modal)) {
+            proposed = input->textValue();
+            input->setTextValue(QStringLiteral("tester@example.com"));
+            input->accept();
+        } else if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+            messages.append(box->text());
+            box->accept();
+        }
+    });
+    answers.start(10);
+    Trigger(command::kSendTest);
+    answers.stop();
+    QCOMPARE(proposed, QStringLiteral("sender@example.com"));
+    QCOMPARE(messages, QStringList{QStringLiteral("The test mail of record 2 was sent to tester@example.com.")});
+    QTRY_COMPARE(MailCount(), 1);
+    const QByteArray envelope = ReadWholeFileForTest(QString::fromStdString(m_mailFolder->File("mail-0001.json")));
+    QVERIFY2(envelope.contains("\"rcpt_tos\": [\"tester@example.com\"]"), envelope.constData());
+    QVERIFY(ReadWholeFileForTest(QString::fromStdString(m_mailFolder->File("mail-0001.eml"))).contains("Subject: Hello\r\n"));
+    const std::vector<CRecord>& records = RecordList()->List().Records();
+    QCOMPARE(records[0].active, 1);
+    QCOMPARE(records[0].sent, 0);
+    QCOMPARE(records[1].active, 0);
+    QCOMPARE(records[1].sent, 1);
+    QVERIFY(!m_child->Document()->IsModified());
+    QVERIFY(!QFile::exists(m_sandbox->FilePath(QStringLiteral("Quillery.log"))));
+    QVERIFY(!m_commands->HasRuns());
 }
 
 QTEST_MAIN(TestCheckMailing)
