@@ -32,6 +32,8 @@ inline constexpr IntSetting kSocketTimeout{"Send Options", "Socket Timeout", 60}
 // (0 = no limit).
 inline constexpr IntSetting kPauseBetweenMails{"Send Options", "Pause Between Mails", 0};
 inline constexpr IntSetting kMailsPerHour{"Send Options", "Mails Per Hour", 0};
+// 1: the desktop's Send asks once before a run (how many records, which server and sender).
+inline constexpr IntSetting kConfirmSend{"Send Options", "Confirm Send", 1};
 
 // The run log: one line per record, appended. A relative name is relative to the document's
 // folder; an empty one writes no log.

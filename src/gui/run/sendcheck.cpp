@@ -2,6 +2,7 @@
 
 #include "app/childframe.h"
 #include "app/tooltipsetting.h"
+#include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
 #include "editor/messageview.h"
@@ -45,10 +46,15 @@ MailingCheckResult CheckChildMailing(CChildFrame* child, MailingCheckInput* inpu
 }
 
 std::optional<std::map<std::size_t, HeldBackRecord>> CheckBeforeSend(QWidget* parent, CChildFrame* child,
-                                                                     bool tellWhenReady)
+                                                                     bool tellWhenReady, bool* asked,
+                                                                     std::size_t* checkedCount)
 {
     MailingCheckInput input;
     const MailingCheckResult result = CheckChildMailing(child, &input);
+    if (asked)
+        *asked = !result.findings.empty();
+    if (checkedCount)
+        *checkedCount = result.checkedCount;
     if (result.findings.empty() && tellWhenReady) {
         ShowMessage(parent, QObject::tr("All %1 active records are ready to be sent.").arg(result.checkedCount),
                     QMessageBox::Information);
@@ -70,4 +76,15 @@ std::optional<std::map<std::size_t, HeldBackRecord>> CheckBeforeSend(QWidget* pa
     if (answer != CCheckMailingDlg::kSendReady)
         return std::nullopt;
     return CollectHeldBack(records->List().Records(), input, result);
+}
+
+bool ConfirmSend(QWidget* parent, std::size_t mailCount, const std::string& server, const std::string& sender)
+{
+    if (ReadIntWriteBack(settings::kConfirmSend) == 0)
+        return true;
+    const QString text = (mailCount == 1 ? QObject::tr("Send 1 mail through %2 from %3?")
+                                         : QObject::tr("Send %1 mails through %2 from %3?").arg(mailCount))
+                             .arg(FromBytes(server), FromBytes(sender));
+    return AskMessage(parent, text, QMessageBox::Yes | QMessageBox::No, QMessageBox::No, QMessageBox::No) ==
+           QMessageBox::Yes;
 }

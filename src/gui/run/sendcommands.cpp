@@ -146,8 +146,13 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         }
     }
     if (!checked) {
-        checked = CheckBeforeSend(m_pFrame, child);
+        bool asked = false;
+        std::size_t count = 0;
+        checked = CheckBeforeSend(m_pFrame, child, false, &asked, &count);
         if (!checked)
+            return;
+        // The check list, when it was shown, was the question already.
+        if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
             return;
     }
     if (!StartRun(child, server, sender, std::move(*checked)))

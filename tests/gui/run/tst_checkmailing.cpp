@@ -70,6 +70,7 @@ private slots:
     void CheckMailingCommandSaysWhenAllIsReady();
     void ReportAfterTheRunReactivatesAndSavesTheFailed();
     void SendTestGoesToTheGivenAddressAndLeavesEveryMark();
+    void SendAsksOnceUnlessTurnedOff();
 
 private:
     void Trigger(int commandId)
@@ -103,6 +104,7 @@ void TestCheckMailing::init()
     m_server = std::make_unique<CServerProcess>();
     QVERIFY(WriteInt(settings::kRetryCount, 1));
     QVERIFY(WriteInt(settings::kSleepTime, 0));
+    QVERIFY(WriteInt(settings::kConfirmSend, 0));
     std::string error;
     QVERIFY2(m_server->Start({"/usr/bin/python3", std::string(QUILLERY_TEST_SUPPORT_DIR) + "/smtp_server.py",
                               m_mailFolder->Path(), "--lifetime", "60"},
@@ -305,6 +307,41 @@ void TestCheckMailing::SendTestGoesToTheGivenAddressAndLeavesEveryMark()
     QVERIFY(!m_child->Document()->IsModified());
     QVERIFY(!QFile::exists(m_sandbox->FilePath(QStringLiteral("Quillery.log"))));
     QVERIFY(!m_commands->HasRuns());
+}
+
+void TestCheckMailing::SendAsksOnceUnlessTurnedOff()
+{
+    QVERIFY(WriteInt(settings::kConfirmSend, 1));
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com"}));
+    const std::string server = "127.0.0.1:" + std::to_string(m_server->Port());
+    const QString question = QStringLiteral("Send 2 mails through %1 from sender@example.com?").arg(QString::fromStdString(server));
+    {
+        CMessageBoxWatcher no(QMessageBox::No);
+        Trigger(command::kSend);
+        QVERIFY(no.Seen());
+        QCOMPARE(no.Text(), question);
+        QVERIFY(!m_commands->HasRuns());
+    }
+    {
+        CMessageBoxWatcher yes(QMessageBox::Yes);
+        Trigger(command::kSend);
+        QVERIFY(yes.Seen());
+    }
+    {
+        CModalResponder responder;
+        QVERIFY(WaitForRunEnd());
+    }
+    QTRY_COMPARE(MailCount(), 2);
+
+    // With findings the check list is the only question.
+    RecordList()->SetRecords(Records({"c@example.com", "c@example.com"}));
+    const CModalWatcher sendAll = AnswerCheckList(&CCheckMailingDlg::SendAllButton);
+    Trigger(command::kSend);
+    QVERIFY(sendAll.Seen());
+    CModalResponder responder;
+    QTRY_COMPARE(m_finished->count(), 2);
+    QCOMPARE(responder.messages, QStringList{QStringLiteral("Message Sent!")});
+    QTRY_COMPARE(MailCount(), 4);
 }
 
 QTEST_MAIN(TestCheckMailing)

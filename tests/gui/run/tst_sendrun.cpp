@@ -103,6 +103,7 @@ void TestSendRun::init()
     QVERIFY(WriteInt(kExceptionDialogDefault, 0));
     QVERIFY(WriteInt(kExceptionDialogTimeout, 1));
     QVERIFY(WriteInt(kSocketTimeout, 10));
+    QVERIFY(WriteInt(kConfirmSend, 0));
 
     m_frame = std::make_unique<CMainFrame>();
     m_commands = InstallSendCommands(m_frame.get());
