@@ -55,9 +55,11 @@ private:
 // Finds what the expander left of tags in an expanded text. The expander leaves a tag exactly
 // where it could not resolve it, so any "<%" still in the text is raw tag text a recipient
 // would see; the kind of tag tells the likely cause.
-void FindLeftTags(std::string_view text, const char* where, const std::vector<std::string>& fieldNames,
+// `fieldNames` is null when the mailing is not in field mode: then no field is filled in at all.
+void FindLeftTags(std::string_view text, const char* where, const std::vector<std::string>* fieldNames,
                   CTemplateFileSource& files, CFindingSink& sink)
 {
+    constexpr const char* kNoFieldMode = " (fields are filled in only with an e-mail field, a separator and field names)";
     const std::string in = std::string(" in the ") + where;
     std::size_t position = 0;
     while ((position = text.find("<%", position)) != std::string_view::npos) {
@@ -67,7 +69,11 @@ void FindLeftTags(std::string_view text, const char* where, const std::vector<st
             const std::size_t end = rest.find("%>", 8);
             if (end == std::string_view::npos)
                 return malformed();
-            sink.Add(CheckProblem::UnexpandedTag, "unknown field \"" + std::string(rest.substr(8, end - 8)) + "\"" + in);
+            const std::string name(rest.substr(8, end - 8));
+            if (fieldNames)
+                sink.Add(CheckProblem::UnexpandedTag, "unknown field \"" + name + "\"" + in);
+            else
+                sink.Add(CheckProblem::UnexpandedTag, "field \"" + name + "\" left as a tag" + in + kNoFieldMode);
             position += end + 2;
         } else if (rest.starts_with("<%FILE")) {
             const std::size_t end = rest.find("%>", 7);
@@ -109,7 +115,9 @@ void FindLeftTags(std::string_view text, const char* where, const std::vector<st
             const std::string name(rest.substr(p, nameEnd - p));
             const std::size_t end = rest.find("%>", 4);
             const std::string_view tag = rest.substr(0, end == std::string_view::npos ? rest.size() : end + 2);
-            if (std::find(fieldNames.begin(), fieldNames.end(), name) == fieldNames.end())
+            if (!fieldNames)
+                sink.Add(CheckProblem::UnexpandedTag, "conditional tag left unexpanded" + in + kNoFieldMode + ": " + Snippet(tag));
+            else if (std::find(fieldNames->begin(), fieldNames->end(), name) == fieldNames->end())
                 sink.Add(CheckProblem::UnexpandedTag, "unknown field \"" + name + "\" in a conditional tag" + in + ": " + Snippet(tag));
             else
                 sink.Add(CheckProblem::UnexpandedTag, "conditional tag left unexpanded (its FIELD or FILE argument?)" + in + ": " + Snippet(tag));
@@ -132,8 +140,11 @@ void CheckContent(const PreparedMail& mail, const MailingCheckInput& input, CTem
 {
     if (std::all_of(mail.subject.begin(), mail.subject.end(), IsBlank))
         sink.Add(CheckProblem::EmptySubject, "empty subject");
-    FindLeftTags(mail.subject, "subject", input.fieldNames, files, sink);
-    FindLeftTags(mail.body, "body", input.fieldNames, files, sink);
+    // As CMailPreparer decides it.
+    const bool fieldMode = !input.emailField.empty() && !input.separator.empty() && !input.fieldNames.empty();
+    const std::vector<std::string>* fieldNames = fieldMode ? &input.fieldNames : nullptr;
+    FindLeftTags(mail.subject, "subject", fieldNames, files, sink);
+    FindLeftTags(mail.body, "body", fieldNames, files, sink);
     for (const auto& [description, path] : mail.attachments) {
         // Registered means it could be opened while expanding; it may be gone by now, or be a
         // file whose name really holds a tag.

@@ -166,7 +166,9 @@ TEST_F(PreflightTest, WithoutFieldModeTheLiteralSubjectTagIsFound)
     input.emailField = "(none)";
     input.fieldNames = {};
     input.body = "Hello";
-    EXPECT_EQ(Findings({{"ann@example.com", 1, 0}}), Lines{"record 1: unknown field \"Name\" in the subject"});
+    EXPECT_EQ(Findings({{"ann@example.com", 1, 0}}),
+              Lines{"record 1: field \"Name\" left as a tag in the subject (fields are filled in only with an e-mail "
+                    "field, a separator and field names)"});
 }
 
 TEST_F(PreflightTest, MailContentCheckIgnoresTheAddress)
