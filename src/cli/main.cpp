@@ -17,20 +17,41 @@ const char kUsage[] =
     "  preview DOC.qlr [--record N] [--mail-format classic|standard]\n"
     "      Print to stdout, byte for byte, the mail a run would compose for record N\n"
     "      (1-based, counting every record; default: the first active record with text).\n"
+    "  check DOC.qlr [--max-size BYTES] [--sender ADDR]\n"
+    "      Check every active record's mail before sending: tags left unexpanded\n"
+    "      (unknown field, field tag in a FILE or ATTACH path, malformed tag), FILE\n"
+    "      and ATTACH files missing or unreadable, an empty or malformed address,\n"
+    "      the same address active twice, an empty subject and, with --max-size (the\n"
+    "      server's SIZE), a mail larger than that. One finding per line on stdout.\n"
     "  send DOC.qlr [--server HOST[:PORT]] [--sender ADDR] [--dry-run DIR]\n"
-    "               [--on-failure continue|stop] [--no-save]\n"
+    "               [--on-failure continue|stop] [--no-save] [--force] [--log FILE]\n"
+    "               [--pause MS] [--per-hour N] [--max-size BYTES]\n"
     "               [--mail-format classic|standard]\n"
     "      Mail every active record. Server and sender come from the transport store\n"
     "      unless given; retries, pause and line width from the settings. Each status\n"
     "      goes to stderr on its own line. After a record failed every attempt,\n"
     "      --on-failure decides (default: \"Send Options\"/\"Exception Dialog Default\").\n"
+    "      A permanent refusal (5xx) fails the record at once, without retries.\n"
     "      Marks are kept durable in DOC.qlr.marks while the run goes on and saved into\n"
     "      the document when it ends, so a killed run can simply be run again.\n"
+    "      The records are checked first (as by check); those with problems are not\n"
+    "      sent and stay active. A summary (sent, failed, skipped, left) ends the run.\n"
     "      --dry-run DIR  write each mail to DIR/00001.eml, 00002.eml, ... instead\n"
     "      --no-save      leave the document and its marks unchanged on disk\n"
     "      --mail-format  classic (ISO-8859-1, as older copies send) or standard\n"
     "                     (UTF-8 MIME); default: \"Send Options\"/\"Mail Format\"\n"
+    "      --force        send the records with problems too\n"
+    "      --log FILE     append one line per record to FILE (default: \"Log File\"/\n"
+    "                     \"File Name\", relative to the document's folder; an empty\n"
+    "                     name writes none; a dry run logs only with --log)\n"
+    "      --pause MS     wait MS milliseconds between mails (default: \"Send Options\"/\n"
+    "                     \"Pause Between Mails\")\n"
+    "      --per-hour N   send at most N mails an hour, 0 for no limit (default:\n"
+    "                     \"Send Options\"/\"Mails Per Hour\")\n"
     "      Ctrl-C ends the record in flight, saves the marks and stops.\n"
+    "  send DOC.qlr --test-to ADDR [--record N] [--server ...] [--sender ...] [--force]\n"
+    "      Send the mail of record N (default: the first active record with text) to\n"
+    "      ADDR only. No mark, journal or log is written.\n"
     "  import DOC.qlr RECORDS.txt [--append] [--format csv|records]\n"
     "      Import Records (replacing records and fields), or with --append add the\n"
     "      file's lines as records. DOC.qlr is created when missing.\n"
@@ -53,7 +74,8 @@ const char kUsage[] =
     "\n"
     "Exit codes: 0 every processed record delivered (or the command succeeded),\n"
     "1 a record failed, 2 usage or document error (nothing changed on disk),\n"
-    "3 mail lock not obtained.\n"
+    "3 mail lock not obtained, 4 the check found problems (check; send: those\n"
+    "records were not sent, the others were; 1 wins when a record also failed).\n"
     "\n"
     "Environment: QUILLERY_SETTINGS_FILE (the settings file), QUILLERY_TRANSPORT_FILE\n"
     "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock).\n";
@@ -89,6 +111,8 @@ int main(int argc, char** argv)
         return RunImport(args);
     if (command == "export")
         return RunExport(args);
+    if (command == "check")
+        return RunCheck(args);
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

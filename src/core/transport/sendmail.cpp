@@ -8,14 +8,16 @@
 #include <algorithm>
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
-              const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error) {
+              const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error,
+              int* replyCode) {
     CMailComposer composer;
-    return SendMail(composer, config, recipients, subject, body, attachments, host, error);
+    return SendMail(composer, config, recipients, subject, body, attachments, host, error, replyCode);
 }
 
 bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
-              CTransportHost* host, std::string* error) {
+              CTransportHost* host, std::string* error, int* replyCode) {
+    if (replyCode) *replyCode = 0;
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
     std::string envelopeSender;
     std::string envelopeRecipients;
@@ -31,6 +33,8 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
-    return session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text, error,
-                                  mail.cleanLines);
+    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
+                                                  error, mail.cleanLines);
+    if (replyCode) *replyCode = session.LastReplyCode();
+    return delivered;
 }

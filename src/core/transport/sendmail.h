@@ -31,12 +31,14 @@ struct CTransportConfig {
 // recipient that no address may be fails before connecting. Returns
 // true exactly when the server accepted the data. On false, *error (when given) says why in one
 // line. host may be null. recipients is not changed and may hold several addresses.
+// *replyCode (when given) gets the code of the server's last reply, 0 when none came: on false a
+// 5xx is a permanent refusal, anything else (4xx, 0 for a network failure) may pass on a retry.
 [[nodiscard]] bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
                             const std::string& body, const MailAttachments& attachments, CTransportHost* host,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr, int* replyCode = nullptr);
 
 // As above, composing the classic form with composer (see CMailComposer), whose buffers a run
 // of mails reuses.
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
-                            CTransportHost* host, std::string* error = nullptr);
+                            CTransportHost* host, std::string* error = nullptr, int* replyCode = nullptr);

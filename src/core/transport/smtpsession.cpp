@@ -65,7 +65,8 @@ std::optional<int> CSmtpSession::ReadReply() {
         }
         // RFC 5321 4.2.1: "250-" announces another line; the code that counts is the last line's.
         if (keptCount == sizeof kept && kept[3] == '-') continue;
-        return ParseReplyCode(kept, keptCount);
+        m_lastReplyCode = ParseReplyCode(kept, keptCount);
+        return m_lastReplyCode;
     }
     return std::nullopt;
 }
@@ -138,6 +139,7 @@ bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& 
 bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
                             const std::function<SocketStatus()>& writeData, std::string* error) {
     m_lastStatus = SocketStatus::Ok;
+    m_lastReplyCode = 0;
     // A line break in the sender would let the setting add commands of its own to the dialogue.
     if (sender.find_first_of("\r\n") != std::string::npos)
         return SetError(error, "the sender address contains a line break");

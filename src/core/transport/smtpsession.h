@@ -46,6 +46,10 @@ public:
     // The status of the last failed socket operation, Ok when none failed.
     [[nodiscard]] SocketStatus LastSocketStatus() const { return m_lastStatus; }
 
+    // The code of the last reply read in the last Deliver (0 when none was read): after a
+    // refusal the refusing code, so a caller can tell a permanent (5xx) from a temporary one.
+    [[nodiscard]] int LastReplyCode() const { return m_lastReplyCode; }
+
 private:
     bool Command(const std::string& line, int expected, const char* step, std::string* error);
     bool ExpectReply(int expected, const char* step, std::string* error);
@@ -58,4 +62,5 @@ private:
     CMailSocket& m_socket;
     std::chrono::milliseconds m_replyTimeout;
     SocketStatus m_lastStatus = SocketStatus::Ok;
+    int m_lastReplyCode = 0;
 };

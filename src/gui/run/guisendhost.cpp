@@ -62,3 +62,8 @@ void CGuiSendHost::ShowTransportNotice(const std::string& text)
 {
     OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
 }
+
+void CGuiSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
+{
+    OnUiThread([&outcome](CSendUi& ui) { ui.RecordFinished(outcome); });
+}

@@ -24,6 +24,9 @@
 #include "records/recordlistbox.h"
 #include "recordfiles/databaseview.h"
 #include "run/maillock.h"
+#include "run/runreportdlg.h"
+#include "run/sendcheck.h"
+#include "run/sendtest.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
@@ -90,6 +93,9 @@ CSendCommands::CSendCommands(CMainFrame* frame)
 
     connect(frame->Action(command::kSend), &QAction::triggered, this, &CSendCommands::Send);
     connect(frame->Action(command::kAbortSend), &QAction::triggered, this, &CSendCommands::AbortSend);
+    connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
+    connect(frame->Action(command::kSendTest), &QAction::triggered, this,
+            [this] { RunSendTest(m_pFrame, m_pFrame->ActiveChildFrame()); });
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
@@ -125,6 +131,23 @@ void CSendCommands::UpdateCommandStates()
 
 void CSendCommands::Send()
 {
+    SendWith(std::nullopt);
+}
+
+void CSendCommands::CheckMailing()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child)
+        return;
+    auto heldBack = CheckBeforeSend(m_pFrame, child, true);
+    // The answer may come long after the list opened: Send's own rule decides then.
+    UpdateCommandStates();
+    if (heldBack && m_pFrame->ActiveChildFrame() == child && m_pFrame->Action(command::kSend)->isEnabled())
+        SendWith(std::move(heldBack));
+}
+
+void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked)
+{
     CChildFrame* child = m_pFrame->ActiveChildFrame();
     if (!child || child->Document()->m_bIdle.load() == 0)
         return;
@@ -137,12 +160,23 @@ void CSendCommands::Send()
             return;
         }
     }
-    if (!StartRun(child, server, sender))
+    if (!checked) {
+        bool asked = false;
+        std::size_t count = 0;
+        checked = CheckBeforeSend(m_pFrame, child, false, &asked, &count);
+        if (!checked)
+            return;
+        // The check list, when it was shown, was the question already.
+        if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
+            return;
+    }
+    if (!StartRun(child, server, sender, std::move(*checked)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
-bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
+bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                            std::map<std::size_t, HeldBackRecord> heldBack)
 {
     CQuilleryDoc* doc = child->Document();
     const CPaneSet& panes = child->Panes();
@@ -155,6 +189,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->nRetryCount = ReadInt(kRetryCount);
     job->nSleepTime = ReadInt(kSleepTime);
     job->nCharsPerLine = ReadIntWriteBack(kCharsPerLine);
+    job->nPauseBetweenMails = ReadIntWriteBack(kPauseBetweenMails);
+    job->nMailsPerHour = ReadIntWriteBack(kMailsPerHour);
     // Both keys exist after the first Send; a file that cannot be written changes nothing else.
     (void)WriteInt(kRetryCount, job->nRetryCount);
     (void)WriteInt(kSleepTime, job->nSleepTime);
@@ -176,6 +212,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    run->HoldBack(std::move(heldBack));
     if (!run->Start(std::move(job))) {
         delete run;
         return false;
@@ -208,6 +245,12 @@ void CSendCommands::OnRunFinished(CSendRun* run)
             m_runs.erase(it);
             break;
         }
+    }
+    // The report follows the run's closing message boxes; a run torn down (its window or the
+    // program going) has nobody to report to.
+    if (run->Result() && !run->Report().Entries().empty()) {
+        auto* report = new CRunReportDlg(m_pFrame, run->Report(), run->RecordList(), doc);
+        report->show();
     }
     run->deleteLater();
     // Queued: a run may end while the frame itself is being taken down.

@@ -7,6 +7,7 @@
 #include <QVariant>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <system_error>
 
 #include "app/mainframe.h"
@@ -18,6 +19,8 @@
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
+#include "settings/settingsaccess.h"
+#include "settings/settingsstore.h"
 
 namespace {
 
@@ -92,6 +95,7 @@ bool CSendRun::Start(std::unique_ptr<SendJob> job)
     job->pSending = &m_pDoc->m_bSending;
     job->pIdle = &m_pDoc->m_bIdle;
     m_pSending = job->pSending;
+    OpenRunLog();
 
     auto work = [this, job = std::move(job)]() mutable {
         const SendRunResult result = SendWorker(std::move(job));
@@ -165,10 +169,52 @@ std::optional<std::string> CSendRun::NextRecord(bool reset)
     if (!reset && !m_bCounted) {
         // Counted when the run reaches the list (after the lock wait), as the loop will see it.
         m_bCounted = true;
-        m_nTotal = ActiveRecordCount(m_pRecords->List());
+        m_nTotal = ActiveRecordCount(m_pRecords->List()) - static_cast<int>(m_heldBack.size());
         UpdateProgress();
     }
-    return m_pRecords->GetNextActiveRecord(reset);
+    std::optional<std::string> text = m_pRecords->GetNextActiveRecord(reset);
+    while (text && m_heldBack.count(static_cast<std::size_t>(m_pRecords->List().Cursor())) > 0) {
+        SkipHeldBack(static_cast<std::size_t>(m_pRecords->List().Cursor()));
+        text = m_pRecords->GetNextActiveRecord(false);
+    }
+    return text;
+}
+
+void CSendRun::OpenRunLog()
+{
+    std::string name = ReadStringWriteBack(settings::kLogFileName);
+    if (name.empty())
+        return;
+    // A document without a file has no folder of its own: its log goes beside the settings.
+    const std::string path = ResolveRunLogPath(name, m_documentPath.empty() ? DefaultSettingsPath() : m_documentPath);
+    std::string error;
+    if (!m_runLog.Open(path, &error) && m_pFrame)
+        m_pFrame->ShowSendStatus(FromBytes("The run log cannot be written: " + error));
+}
+
+void CSendRun::SkipHeldBack(std::size_t index)
+{
+    const auto held = m_heldBack.find(index);
+    if (held == m_heldBack.end() || !m_skipped.insert(index).second)
+        return;
+    m_report.AddSkipped(index, held->second.address, held->second.reason);
+    if (m_runLog.IsOpen())
+        (void)m_runLog.Write(std::time(nullptr), index + 1, held->second.address, "skipped", 0, held->second.reason);
+}
+
+void CSendRun::RecordFinished(const RecordOutcome& outcome)
+{
+    if (!m_pRecords || m_pRecords->List().Cursor() < 0)
+        return;
+    const auto index = static_cast<std::size_t>(m_pRecords->List().Cursor());
+    m_report.Add(index, outcome);
+    if (!m_runLog.IsOpen())
+        return;
+    const std::string reply = outcome.kind == RecordOutcome::Kind::Sent && outcome.replyCode > 0
+                                  ? std::to_string(outcome.replyCode)
+                                  : outcome.lastReply;
+    (void)m_runLog.Write(std::time(nullptr), index + 1, outcome.address, RunLogOutcomeWord(outcome.kind),
+                         outcome.attempts, reply);
 }
 
 void CSendRun::MarkRecord(RecordMark mark, int value)

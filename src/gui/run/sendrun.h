@@ -3,13 +3,18 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "check/preflight.h"
 #include "run/guisendhost.h"
 #include "run/markjournal.h"
+#include "run/runlog.h"
+#include "run/runreport.h"
 #include "run/sendjob.h"
 #include "run/sendworker.h"
 #include "transport/sendmail.h"
@@ -56,6 +61,15 @@ public:
     // The result of the worker, once finished() was emitted.
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
+    CRecordListBox* RecordList() const { return m_pRecords.data(); }
+
+    // Records (indexes) the run passes over, leaving them as they are: those the check before
+    // Send found fault with when the user chose to send only the ready ones. Call before Start.
+    void HoldBack(std::map<std::size_t, HeldBackRecord> records) { m_heldBack = std::move(records); }
+    // What the run did with each record so far.
+    const CRunReport& Report() const { return m_report; }
+    // The run log's path, empty when the run writes none.
+    const std::string& RunLogPath() const { return m_runLog.Path(); }
 
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
@@ -71,7 +85,10 @@ private:
     void MarkRecord(RecordMark mark, int value) override;
     FailureAnswer AskAfterFailure(const std::string& address) override;
     void ShowMessage(const std::string& text) override;
+    void RecordFinished(const RecordOutcome& outcome) override;
 
+    void OpenRunLog();
+    void SkipHeldBack(std::size_t index);
     void StopWorker();
     void OnWorkerFinished(const SendRunResult& result);
     void JournalMark(std::size_t index, bool sent, bool deactivated);
@@ -101,6 +118,11 @@ private:
     bool m_bJournalWritten = false;
     // A delivered record is marked sent and then deactivated; the two go into one entry.
     std::optional<std::size_t> m_pendingSent;
+
+    std::map<std::size_t, HeldBackRecord> m_heldBack;
+    std::set<std::size_t> m_skipped;
+    CRunLog m_runLog;
+    CRunReport m_report;
 
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;

@@ -247,3 +247,40 @@ TEST_F(SendMailTest, AddressThatWouldAddParametersIsRefusedBeforeConnecting) {
     scripted.Stop();
     EXPECT_EQ(ReadWholeFile(transcriptFolder.File("transcript")).find("MAIL"), std::string::npos);
 }
+
+TEST_F(SendMailTest, ReplyCodeTellsAPermanentRefusalFromOthers) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        int replyCode;
+    };
+    const Case cases[] = {
+        {"refused_for_good",
+         {"send:220 hi\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
+          "send:550 5.1.1 no such user\\r\\n", "line", "close"},
+         550},
+        {"refused_for_now",
+         {"send:220 hi\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
+          "send:451 4.3.0 try later\\r\\n", "line", "close"},
+         451},
+        {"greeting_refused", {"send:554 no service\\r\\n", "line", "close"}, 554},
+        {"dropped_after_greeting", {"send:220 hi\\r\\n", "line", "close"}, 220},
+        {"never_answers", {"hang"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder transcriptFolder;
+        CServerProcess scripted;
+        ASSERT_TRUE(StartScripted(scripted, transcriptFolder, c.steps));
+        config.server = "127.0.0.1:" + std::to_string(scripted.Port());
+        config.timeout = 1s;
+        int replyCode = -1;
+        EXPECT_FALSE(SendMail(config, "ann@example.org", "S", "B", {}, &host, nullptr, &replyCode));
+        EXPECT_EQ(replyCode, c.replyCode);
+        scripted.Stop();
+    }
+    StartRealServer();
+    int replyCode = -1;
+    ASSERT_TRUE(SendMail(config, "ann@example.org", "S", "B", {}, &host, nullptr, &replyCode));
+    EXPECT_EQ(replyCode, 250);
+}

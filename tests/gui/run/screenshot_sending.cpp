@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     (void)WriteInt(kSleepTime, 5);
     (void)WriteInt(kExceptionDialogDefault, 0);
     (void)WriteInt(kExceptionDialogTimeout, 10);
+    (void)WriteInt(kConfirmSend, 0);
 
     CTempFolder mails;
     CServerProcess server;

@@ -95,7 +95,8 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
     frame.NewDocument();
     const QList<QMenu*> menus = frame.VisibleMenus();
     QCOMPARE(Entries(menus.at(0)), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S",
-                                                "Save &As...", "-", "Send Options", "Send", "Abort send", "-",
+                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send",
+                                                "Abort send", "-",
                                                 "Recent File", "-", "E&xit"}));
     QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                                 "&Paste\tCtrl+V", "-", "Select All\tCtrl+A", "-", "&Find...",
