@@ -65,12 +65,12 @@ CChildFrame::~CChildFrame() = default;
 
 void CChildFrame::BuildPanes()
 {
-    // Creation order is part of the contract: the document registers the panes in it.
+    // Every pane is a view of the document; the window only lays them out.
     m_panes.message = new CMessageView(m_pDoc);
     m_panes.destinations = new CDestinationsView(m_pDoc);
     m_panes.editTools = new CEditToolsView(m_pDoc);
     m_panes.database = new CDatabaseView(m_pDoc);
-    m_pDoc->SetPanes(m_panes);
+    m_pDoc->SetWindow(this);
 
     m_pRows = NewSplitter(Qt::Vertical, this);
     m_pTop = NewSplitter(Qt::Horizontal, m_pRows);
@@ -101,11 +101,11 @@ void CChildFrame::BuildPanes()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pRows);
 
-    // Every pane reaches the other three once all of them exist.
-    m_panes.message->SetPanes(m_panes);
-    m_panes.destinations->SetPanes(m_panes);
-    m_panes.editTools->SetPanes(m_panes);
-    m_panes.database->SetPanes(m_panes);
+    // The tags go to the body at its caret, and the preview shows the message in the font the
+    // message pane shows it in: both belong to the message pane's view, not to the document.
+    CMessageView* message = m_panes.message;
+    connect(m_panes.editTools, &CEditToolsView::insertRequested, message, &CMessageView::InsertText);
+    m_panes.destinations->SetMessageFontSource([message] { return message->MessageFont(); });
     m_pActivePane = m_panes.message;
 }
 

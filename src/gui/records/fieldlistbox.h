@@ -17,7 +17,10 @@ class CFieldListModel;
 class CFieldListBox : public CEditableListView {
     Q_OBJECT
 public:
+    // A list of its own, starting with one empty entry.
     explicit CFieldListBox(QWidget* parent = nullptr);
+    // A view of `model` (a document's field list; not owned, must outlive the list).
+    CFieldListBox(CFieldListModel* model, QWidget* parent);
     ~CFieldListBox() override;
 
     CFieldListModel* Model() const { return m_pModel; }

@@ -5,7 +5,7 @@
 #include "common/latin1.h"
 #include "records/fieldsplit.h"
 #include "records/listmarks.h"
-#include "records/recordlistmodel.h"
+#include "document/recordlistmodel.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include "common/messagebox.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistbox.h"
-#include "records/recordlistmodel.h"
+#include "document/recordlistmodel.h"
 
 bool CRecordListBox::OpenForSearch(int row)
 {

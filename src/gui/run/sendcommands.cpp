@@ -19,10 +19,6 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
-#include "records/destinationsview.h"
-#include "records/recordlistbox.h"
-#include "recordfiles/databaseview.h"
 #include "run/maillock.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
@@ -32,12 +28,6 @@
 #include "settings/transportsettings.h"
 
 namespace {
-
-CRecordListBox* RecordListOf(const CChildFrame* child)
-{
-    CDestinationsView* pane = child->Panes().destinations;
-    return pane ? pane->findChild<CRecordListBox*>() : nullptr;
-}
 
 bool TransportComplete(std::string& server, std::string& sender)
 {
@@ -130,10 +120,7 @@ void CSendCommands::Send()
 bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
 {
     CQuilleryDoc* doc = child->Document();
-    const CPaneSet& panes = child->Panes();
-    CRecordListBox* records = RecordListOf(child);
-    if (records)
-        records->CommitEdit();
+    doc->CommitRecordEdit();
 
     using namespace settings;
     auto job = std::make_unique<SendJob>();
@@ -143,11 +130,11 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     // Both keys exist after the first Send; a file that cannot be written changes nothing else.
     (void)WriteInt(kRetryCount, job->nRetryCount);
     (void)WriteInt(kSleepTime, job->nSleepTime);
-    job->strBody = panes.message->Body();
-    job->strSubject = panes.message->Subject();
-    job->strEmailField = panes.database->EmailFieldName();
-    job->strSeparator = panes.database->Separator();
-    // A copy: the data-fields pane may rebuild the document's list while the run reads it.
+    // Copies: the user may edit the document while the run reads them.
+    job->strBody = doc->Body();
+    job->strSubject = doc->Subject();
+    job->strEmailField = doc->EmailFieldName();
+    job->strSeparator = doc->Separator();
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
@@ -157,7 +144,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
-    auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

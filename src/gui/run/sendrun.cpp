@@ -14,7 +14,7 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "records/recordlistbox.h"
+#include "document/recordlistmodel.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
@@ -47,12 +47,12 @@ void CSendRun::FailNextThreadStartForTesting()
     g_failNextThreadStart.store(true);
 }
 
-CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, QProgressBar* progress,
                    CTransportConfig transport, QObject* parent)
     : QObject(parent)
     , m_pFrame(frame)
     , m_pDoc(doc)
-    , m_pRecords(records)
+    , m_pRecords(doc ? doc->RecordModel() : nullptr)
     , m_pProgress(progress)
     , m_transport(std::move(transport))
     , m_host(this, this)

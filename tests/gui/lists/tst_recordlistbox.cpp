@@ -7,7 +7,7 @@
 #include "listtestsupport.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistbox.h"
-#include "records/recordlistmodel.h"
+#include "document/recordlistmodel.h"
 
 using Texts_t = std::vector<std::string>;
 

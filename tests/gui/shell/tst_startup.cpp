@@ -68,8 +68,8 @@ void TestStartup::DocumentPath_OpensThatDocumentOnly()
     QCOMPARE(doc->PathName(), path);
     QCOMPARE(doc->Title(), QStringLiteral("autumn.qlr"));
     QVERIFY(!doc->IsModified());
-    QCOMPARE(doc->Panes().message->Subject(), std::string("Autumn letter"));
-    QCOMPARE(doc->Panes().database->Separator(), std::string(","));
+    QCOMPARE(children.constFirst()->Panes().message->Subject(), std::string("Autumn letter"));
+    QCOMPARE(children.constFirst()->Panes().database->Separator(), std::string(","));
 }
 
 void TestStartup::BadDocumentPath_EndsTheProgramWithMessage_data()
