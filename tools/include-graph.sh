@@ -32,6 +32,17 @@ while read -r a b; do
 done <<<"$pairs"
 [ "$found" = 1 ] || echo "(none)"
 echo
+# Lowest first: a folder may include only folders before it.
+layers="common settings controls document records editor recordfiles run app"
+echo "## Arrows that run from a lower folder up (layers, lowest first: $layers)"
+rank() { local i=0; for l in $layers; do [ "$l" = "$1" ] && { echo $i; return; }; i=$((i + 1)); done; echo 99; }
+up=0
+while read -r a b; do
+    [ -n "$a" ] || continue
+    if [ "$(rank "$a")" -lt "$(rank "$b")" ]; then echo "$a -> $b"; up=1; fi
+done <<<"$pairs"
+[ "$up" = 1 ] || echo "(none)"
+echo
 echo "## File-level includes across folders"
 echo "$all" | awk '{print $2" -> "$3}' | sort
 echo

@@ -8,7 +8,7 @@
 #include <QScrollArea>
 #include <QSplitter>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"

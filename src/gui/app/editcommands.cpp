@@ -16,7 +16,7 @@
 #include "app/mainframe.h"
 #include "app/replacedlg.h"
 #include "editor/messageview.h"
-#include "recordfiles/recordcommandwiring.h"
+#include "app/recordcommandwiring.h"
 #include "records/destinationsview.h"
 
 namespace {

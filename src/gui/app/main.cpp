@@ -1,7 +1,7 @@
 #include <QApplication>
 
 #include "app/quilleryapp.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/programicon.h"
 
 int main(int argc, char** argv)

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/mainframe.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "run/maillock.h"
 #include "settings/settingsaccess.h"

@@ -3,7 +3,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "editor/attachfiledialog.h"
 #include "editor/conditionalinsertdialog.h"
 #include "editor/fieldnametable.h"

@@ -8,7 +8,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "editor/messageview.h"
 #include "settings/settingsaccess.h"

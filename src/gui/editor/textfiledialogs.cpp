@@ -3,7 +3,7 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "fileio/wholefile.h"
 

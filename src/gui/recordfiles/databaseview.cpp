@@ -7,12 +7,12 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
-#include <QStatusBar>
 #include <QVBoxLayout>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/statustext.h"
 #include "document/quillerydoc.h"
 #include "recordfiles/fieldpreviewdlg.h"
 #include "records/fieldlistbox.h"
@@ -233,10 +233,8 @@ void CDatabaseView::UpdateCurrentField()
 
 void CDatabaseView::ShowStatus(const std::string& text)
 {
-    if (auto* frame = qobject_cast<QMainWindow*>(window())) {
-        frame->statusBar()->showMessage(FromBytes(text));
-        frame->statusBar()->repaint();
-    }
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        ShowStatusText(frame, FromBytes(text));
 }
 
 void CDatabaseView::PreviewField(int row)

@@ -2,7 +2,7 @@
 
 #include <QFileInfo>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"

@@ -1,6 +1,6 @@
 #include "recordfiles/recordlistcommands.h"
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/fieldnametable.h"
 #include "recordfiles/recordcommands.h"

@@ -3,7 +3,7 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/replacerequest.h"
 #include "document/quillerydoc.h"
 #include "records/dialogunits.h"

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QVariant>
@@ -9,10 +10,10 @@
 #include <chrono>
 #include <system_error>
 
-#include "app/mainframe.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/statustext.h"
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
 #include "run/maildelivery.h"
@@ -47,7 +48,7 @@ void CSendRun::FailNextThreadStartForTesting()
     g_failNextThreadStart.store(true);
 }
 
-CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, QProgressBar* progress,
+CSendRun::CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
                    CTransportConfig transport, QObject* parent)
     : QObject(parent)
     , m_pFrame(frame)
@@ -154,7 +155,7 @@ void CSendRun::OnWorkerFinished(const SendRunResult& result)
 void CSendRun::ShowStatus(const std::string& text)
 {
     if (m_pFrame)
-        m_pFrame->ShowSendStatus(FromBytes(text));
+        ShowStatusText(m_pFrame.data(), FromBytes(text));
 }
 
 std::optional<std::string> CSendRun::NextRecord(bool reset)

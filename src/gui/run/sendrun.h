@@ -15,9 +15,9 @@
 #include "transport/sendmail.h"
 
 class CMailDelivery;
-class CMainFrame;
 class CQuilleryDoc;
 class CRecordListModel;
+class QMainWindow;
 class QProgressBar;
 
 // One mailing run of one document, seen from the UI thread: it owns the worker thread, the GUI
@@ -36,7 +36,7 @@ class CSendRun : public QObject, private CSendUi {
 public:
     // None of the pointers is owned; each may go away during the run (the run then stops using
     // it). `progress` is the status bar's indicator (may be null).
-    CSendRun(CMainFrame* frame, CQuilleryDoc* doc, QProgressBar* progress,
+    CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
              CTransportConfig transport, QObject* parent = nullptr);
     ~CSendRun() override;  // as TearDown, without finished()
 
@@ -80,7 +80,7 @@ private:
     void UpdateProgress();
     void HideProgress();
 
-    QPointer<CMainFrame> m_pFrame;
+    QPointer<QMainWindow> m_pFrame;
     QPointer<CQuilleryDoc> m_pDoc;
     QPointer<CRecordListModel> m_pRecords;
     QPointer<QProgressBar> m_pProgress;

@@ -18,7 +18,7 @@
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
 #include "serverprocess.h"

@@ -25,7 +25,7 @@
 #include "records/recordlistbox.h"
 #include "run/maillock.h"
 #include "run/markjournal.h"
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"

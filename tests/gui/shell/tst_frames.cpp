@@ -15,7 +15,7 @@
 #include "app/commandids.h"
 #include "app/keyindicators.h"
 #include "app/mainframe.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
 #include "editor/messageview.h"

@@ -5,7 +5,7 @@
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "app/quilleryapp.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "document/quillerydoc.h"

@@ -1,4 +1,4 @@
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
