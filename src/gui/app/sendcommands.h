@@ -16,8 +16,8 @@ class QTimer;
 // the frame's own). Send acts on the active document window:
 //  1. loads the mail server and the sender; when either is empty runs Send Options and loads
 //     them again; still empty: "Please provide the required information!" and no run;
-//  2. commits the record editor, takes the panes' values (subject, body, e-mail field,
-//     separator, the document's field names) and the settings (Retry Count, Sleep Time,
+//  2. commits the record editor, copies the document's values (subject, body, e-mail field,
+//     separator, field names) and the settings (Retry Count, Sleep Time,
 //     CharsPerLine, Socket Timeout, each written back) into a SendJob;
 //  3. sets the document's m_bSending to 1 and m_bIdle to 0 and starts the worker; when the
 //     worker cannot be started the flags go back to idle and the user is told.

@@ -12,8 +12,9 @@ class CFieldListModel;
 // the record list (CEditableListView) with these differences: single selection (the selected
 // row is the one edited); one preview mark at the right end; the editor commits when it loses
 // the focus; opening the editor does not mark the document modified; every change made through
-// the list (commit, split, deletion) emits fieldsChanged(), on which the pane refreshes the
-// field names, the e-mail choices and the modified flag.
+// the list (commit, split, deletion) emits fieldsChanged(), on which the pane marks the
+// document modified. A document's list starts again at its first entry whenever it is
+// replaced as a whole.
 class CFieldListBox : public CEditableListView {
     Q_OBJECT
 public:
@@ -46,7 +47,7 @@ public:
     void SelectRow(int row);
     int SelectedRow() const { return CaretRow(); }
 
-    // The e-mail field name drawn in blue (owned by the pane; must outlive the list).
+    // The e-mail field name drawn in blue (a document's; must outlive the list).
     void SetEmailFieldName(const std::string* emailFieldName);
     void RefreshDisplay();
 
