@@ -22,8 +22,10 @@ class CRecordListModel;
 // that changed. Saving and loading read and write this object only.
 //
 // The Set* calls put a value in without marking the document modified (loading, commands that
-// mark it themselves); a pane writing a user's edit marks it as well. Edits are the one place
-// where an undo stack would record commands; there is none yet.
+// mark it themselves); a pane writing a user's edit marks it as well. Every change passes
+// through these setters or the editing calls of the two item models (setData, insertRows,
+// removeRows, SetRecords, ChangeRecords, the marks): that is where an undo stack will record
+// its commands. There is none yet.
 // GUI thread only, except the two run flags.
 class CQuilleryDoc : public QObject {
     Q_OBJECT
@@ -34,6 +36,7 @@ public:
     ~CQuilleryDoc() override;
 
 private:
+    // Declared first: the references below point into it.
     std::unique_ptr<CDocumentData> m_pData;
 
 public:
