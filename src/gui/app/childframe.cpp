@@ -8,13 +8,13 @@
 #include <QScrollArea>
 #include <QSplitter>
 
-#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
 #include "editor/messageview.h"
-#include "records/destinationsview.h"
 #include "recordfiles/databaseview.h"
+#include "records/destinationsview.h"
 
 namespace {
 

@@ -4,12 +4,12 @@
 #include <QVBoxLayout>
 
 #include "common/tooltipsetting.h"
+#include "document/quillerydoc.h"
 #include "editor/attachfiledialog.h"
 #include "editor/conditionalinsertdialog.h"
 #include "editor/fieldnametable.h"
 #include "editor/insertfielddialog.h"
 #include "editor/insertfiledialog.h"
-#include "document/quillerydoc.h"
 
 namespace {
 

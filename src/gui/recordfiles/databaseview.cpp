@@ -9,10 +9,10 @@
 #include <QMainWindow>
 #include <QVBoxLayout>
 
-#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/statustext.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "recordfiles/fieldpreviewdlg.h"
 #include "records/fieldlistbox.h"

@@ -2,9 +2,9 @@
 
 #include <QFileInfo>
 
-#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/fieldnametable.h"
 #include "editor/textfiledialogs.h"

@@ -3,14 +3,14 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "common/tooltipsetting.h"
 #include "common/replacerequest.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 #include "records/dialogunits.h"
 #include "records/messagepreview.h"
 #include "records/messagepreviewdlg.h"
 #include "records/recordlistbox.h"
-#include "document/recordlistmodel.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
 

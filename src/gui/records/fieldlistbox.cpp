@@ -2,8 +2,8 @@
 
 #include <QMetaObject>
 
-#include "records/fieldlistdelegate.h"
 #include "document/fieldlistmodel.h"
+#include "records/fieldlistdelegate.h"
 #include "records/inplaceedit.h"
 
 CFieldListBox::CFieldListBox(QWidget* parent)

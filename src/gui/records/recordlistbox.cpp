@@ -4,9 +4,9 @@
 #include <algorithm>
 
 #include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistdelegate.h"
-#include "document/recordlistmodel.h"
 
 CRecordListBox::CRecordListBox(CQuilleryDoc* doc, QWidget* parent)
     : CEditableListView(CRecordListDelegate::kMarkAreaWidth, parent)

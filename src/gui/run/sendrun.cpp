@@ -10,10 +10,10 @@
 #include <chrono>
 #include <system_error>
 
-#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/statustext.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
 #include "run/maildelivery.h"
