@@ -61,7 +61,16 @@ CChildFrame::CChildFrame(QWidget* parent)
     UpdateTitle();
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame()
+{
+    // The panes go before the document they show (children die in creation order, and the
+    // document came first); the focus moving while they go concerns no pane any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    delete m_pRows;
+    m_pRows = m_pTop = m_pBottom = nullptr;
+    m_panes = CPaneSet();
+    m_pActivePane = nullptr;
+}
 
 void CChildFrame::BuildPanes()
 {

@@ -27,11 +27,24 @@ bool EqualIgnoringCase(const std::string& a, const std::string& b)
                .compare(QString::fromLatin1(b.data(), static_cast<qsizetype>(b.size())), Qt::CaseInsensitive) == 0;
 }
 
+// Holds the document's data as a child of the document: children go after destroyed() has
+// been emitted.
+class CDocumentDataHolder : public QObject {
+public:
+    using QObject::QObject;
+    CDocumentData data;
+};
+
+CDocumentData* NewDocumentData(QObject* document)
+{
+    return &(new CDocumentDataHolder(document))->data;
+}
+
 }  // namespace
 
 CQuilleryDoc::CQuilleryDoc(QObject* parent)
     : QObject(parent)
-    , m_pData(std::make_unique<CDocumentData>())
+    , m_pData(NewDocumentData(this))
     , m_bSending(m_pData->m_bSending)
     , m_bIdle(m_pData->m_bIdle)
     , m_fieldNames(m_pData->m_fieldNames)

@@ -5,7 +5,6 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -36,8 +35,9 @@ public:
     ~CQuilleryDoc() override;
 
 private:
-    // Declared first: the references below point into it.
-    std::unique_ptr<CDocumentData> m_pData;
+    // Declared first: the references below point into it. Owned by a child object, so it
+    // outlives the document's destroyed() signal (a mailing run then ends on its flags).
+    CDocumentData* m_pData;
 
 public:
     // Run flags: the send worker polls m_bSending; Abort send clears it.

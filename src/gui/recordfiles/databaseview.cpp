@@ -92,7 +92,12 @@ CDatabaseView::CDatabaseView(CQuilleryDoc* doc, QWidget* parent)
     UpdateCurrentField();
 }
 
-CDatabaseView::~CDatabaseView() = default;
+CDatabaseView::~CDatabaseView()
+{
+    // The pane's own controls let go of the focus as they are destroyed; by then the pane is
+    // no longer one to react.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void CDatabaseView::showEvent(QShowEvent* event)
 {

@@ -54,7 +54,12 @@ CDestinationsView::CDestinationsView(CQuilleryDoc* doc, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &CDestinationsView::OnFocusChanged);
 }
 
-CDestinationsView::~CDestinationsView() = default;
+CDestinationsView::~CDestinationsView()
+{
+    // The pane's own controls let go of the focus as they are destroyed; by then the pane is
+    // no longer one to react.
+    disconnect(qApp, nullptr, this, nullptr);
+}
 
 void CDestinationsView::SetMessageFontSource(FontSource source)
 {
