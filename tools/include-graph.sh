@@ -50,7 +50,7 @@ echo "## Every pane's includes"
 for pane in editor/messageview editor/edittoolsview records/destinationsview recordfiles/databaseview; do
     for file in "src/gui/$pane.h" "src/gui/$pane.cpp"; do
         echo "${file#src/gui/}:"
-        grep -h '#include "' "$file" | sed 's/^/    /'
+        { grep -h "#include \"" "$file" || true; } | sed "s/^/    /"
     done
 done
 echo
