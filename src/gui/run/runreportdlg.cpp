@@ -12,7 +12,7 @@
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
 #include "fileio/wholefile.h"
-#include "records/recordlistbox.h"
+#include "document/recordlistmodel.h"
 
 namespace {
 
@@ -47,10 +47,9 @@ std::string CsvField(const std::string& text)
 
 }  // namespace
 
-CRunReportDlg::CRunReportDlg(QWidget* parent, CRunReport report, CRecordListBox* records, CQuilleryDoc* doc)
+CRunReportDlg::CRunReportDlg(QWidget* parent, CRunReport report, CQuilleryDoc* doc)
     : QDialog(parent)
     , m_report(std::move(report))
-    , m_pRecords(records)
     , m_pDoc(doc)
     , m_pSummary(new QLabel(this))
     , m_pTable(new QTreeWidget(this))
@@ -63,7 +62,7 @@ CRunReportDlg::CRunReportDlg(QWidget* parent, CRunReport report, CRecordListBox*
     setObjectName(QStringLiteral("runReport"));
     setWindowTitle(tr("Run Report"));
     const std::vector<CRecord> none;
-    const std::vector<CRecord>& list = records ? records->List().Records() : none;
+    const std::vector<CRecord>& list = doc ? doc->Records().Records() : none;
     m_pSummary->setText(tr("%1 sent, %2 failed, %3 skipped, %4 left")
                             .arg(m_report.Count(CRunReport::Kind::Sent))
                             .arg(m_report.Count(CRunReport::Kind::Failed))
@@ -120,10 +119,10 @@ bool CRunReportDlg::SaveTo(const QString& path) const
 
 int CRunReportDlg::ReactivateFailed()
 {
-    if (!m_pRecords)
+    if (!m_pDoc)
         return 0;
     int count = 0;
-    m_pRecords->ChangeRecords([this, &count](CRecordList& list) {
+    m_pDoc->RecordModel()->ChangeRecords([this, &count](CRecordList& list) {
         for (const auto& [index, text] : m_failed) {
             if (index < list.GetCount() && list.GetRecord(index).text == text && list.GetRecord(index).active == 0) {
                 list.SetActive(index, 1);

@@ -9,7 +9,6 @@
 #include "run/runreport.h"
 
 class CQuilleryDoc;
-class CRecordListBox;
 class QLabel;
 class QPushButton;
 class QTreeWidget;
@@ -23,7 +22,7 @@ class CRunReportDlg : public QDialog {
     Q_OBJECT
 public:
     // `records` and `doc` (not owned, may go away) are the run's list and document.
-    CRunReportDlg(QWidget* parent, CRunReport report, CRecordListBox* records, CQuilleryDoc* doc);
+    CRunReportDlg(QWidget* parent, CRunReport report, CQuilleryDoc* doc);
 
     QLabel* SummaryLabel() const { return m_pSummary; }
     QTreeWidget* RecordTable() const { return m_pTable; }
@@ -41,7 +40,6 @@ private:
     void ChooseFileAndSave();
 
     CRunReport m_report;
-    QPointer<CRecordListBox> m_pRecords;
     QPointer<CQuilleryDoc> m_pDoc;
     // (index, text) of each failed record as the run left it.
     std::vector<std::pair<std::size_t, std::string>> m_failed;

@@ -2,6 +2,7 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QVariant>
@@ -10,12 +11,12 @@
 #include <ctime>
 #include <system_error>
 
-#include "app/mainframe.h"
-#include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/statustext.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
-#include "records/recordlistbox.h"
+#include "document/recordlistmodel.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
@@ -50,12 +51,12 @@ void CSendRun::FailNextThreadStartForTesting()
     g_failNextThreadStart.store(true);
 }
 
-CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+CSendRun::CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
                    CTransportConfig transport, QObject* parent)
     : QObject(parent)
     , m_pFrame(frame)
     , m_pDoc(doc)
-    , m_pRecords(records)
+    , m_pRecords(doc ? doc->RecordModel() : nullptr)
     , m_pProgress(progress)
     , m_transport(std::move(transport))
     , m_host(this, this)
@@ -158,7 +159,7 @@ void CSendRun::OnWorkerFinished(const SendRunResult& result)
 void CSendRun::ShowStatus(const std::string& text)
 {
     if (m_pFrame)
-        m_pFrame->ShowSendStatus(FromBytes(text));
+        ShowStatusText(m_pFrame.data(), FromBytes(text));
 }
 
 std::optional<std::string> CSendRun::NextRecord(bool reset)
@@ -189,7 +190,7 @@ void CSendRun::OpenRunLog()
     const std::string path = ResolveRunLogPath(name, m_documentPath.empty() ? DefaultSettingsPath() : m_documentPath);
     std::string error;
     if (!m_runLog.Open(path, &error) && m_pFrame)
-        m_pFrame->ShowSendStatus(FromBytes("The run log cannot be written: " + error));
+        ShowStatusText(m_pFrame, FromBytes("The run log cannot be written: " + error));
 }
 
 void CSendRun::SkipHeldBack(std::size_t index)

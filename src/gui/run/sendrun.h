@@ -20,9 +20,9 @@
 #include "transport/sendmail.h"
 
 class CMailDelivery;
-class CMainFrame;
 class CQuilleryDoc;
-class CRecordListBox;
+class CRecordListModel;
+class QMainWindow;
 class QProgressBar;
 
 // One mailing run of one document, seen from the UI thread: it owns the worker thread, the GUI
@@ -30,7 +30,7 @@ class QProgressBar;
 // worker's requests on the UI thread (status bar, progress, record cursor and marks, message
 // boxes and the Send Exception prompt, all modal over the main frame).
 //
-// Marks go into the record list (repainted, the document's modified flag untouched) and, for a
+// Marks go into the document's records (its views repaint; the modified flag stays untouched) and, for a
 // document that has a file, into its marks journal at once, so a crash or a kill during the run
 // loses none. When the run ends, an unmodified document is saved with its marks and the journal
 // removed; otherwise the journal stays until the document is saved or opened again.
@@ -41,7 +41,7 @@ class CSendRun : public QObject, private CSendUi {
 public:
     // None of the pointers is owned; each may go away during the run (the run then stops using
     // it). `progress` is the status bar's indicator (may be null).
-    CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+    CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
              CTransportConfig transport, QObject* parent = nullptr);
     ~CSendRun() override;  // as TearDown, without finished()
 
@@ -61,7 +61,6 @@ public:
     // The result of the worker, once finished() was emitted.
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
-    CRecordListBox* RecordList() const { return m_pRecords.data(); }
 
     // Records (indexes) the run passes over, leaving them as they are: those the check before
     // Send found fault with when the user chose to send only the ready ones. Call before Start.
@@ -97,9 +96,9 @@ private:
     void UpdateProgress();
     void HideProgress();
 
-    QPointer<CMainFrame> m_pFrame;
+    QPointer<QMainWindow> m_pFrame;
     QPointer<CQuilleryDoc> m_pDoc;
-    QPointer<CRecordListBox> m_pRecords;
+    QPointer<CRecordListModel> m_pRecords;
     QPointer<QProgressBar> m_pProgress;
     CTransportConfig m_transport;
     std::unique_ptr<CMailDelivery> m_pDelivery;

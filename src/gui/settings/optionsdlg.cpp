@@ -13,7 +13,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"

@@ -1,6 +1,6 @@
 #include "settings/sendoptions.h"
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "settings/optionsdlg.h"
 #include "settings/settingsaccess.h"

@@ -58,7 +58,7 @@ int main(int argc, char** argv)
         report.Add(i, outcome);
     }
     report.AddSkipped(4, "eve.example.org", "malformed address (no \"@\"): \"eve.example.org\"");
-    auto* reportDialog = new CRunReportDlg(nullptr, report, nullptr, nullptr);
+    auto* reportDialog = new CRunReportDlg(nullptr, report, nullptr);
     reportDialog->resize(720, 260);
     reportDialog->show();
     application.processEvents();

@@ -24,7 +24,7 @@
 #include "records/recordlistbox.h"
 #include "run/checkmailingdlg.h"
 #include "run/runreportdlg.h"
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 #include "sendtestsupport.h"
 #include "serverprocess.h"
 #include "settings/settingsaccess.h"

@@ -7,7 +7,7 @@
 #include <QPushButton>
 #include <QtTest>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "guitestsupport.h"
 #include "settings/numberfield.h"
 #include "settings/optionsdlg.h"

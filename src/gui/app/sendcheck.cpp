@@ -1,14 +1,12 @@
-#include "run/sendcheck.h"
+#include "app/sendcheck.h"
 
 #include "app/childframe.h"
 #include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
-#include "recordfiles/databaseview.h"
 #include "run/checkmailingdlg.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
@@ -25,21 +23,18 @@ CRecordListBox* RecordListOf(const CChildFrame* child)
 
 MailingCheckResult CheckChildMailing(CChildFrame* child, MailingCheckInput* input)
 {
-    CRecordListBox* records = RecordListOf(child);
-    if (!records)
-        return {};
-    records->CommitEdit();
-    const CPaneSet& panes = child->Panes();
+    CQuilleryDoc* doc = child->Document();
+    doc->CommitRecordEdit();
     MailingCheckInput checkInput;
-    checkInput.subject = panes.message->Subject();
-    checkInput.body = panes.message->Body();
-    checkInput.emailField = panes.database->EmailFieldName();
-    checkInput.separator = panes.database->Separator();
-    checkInput.fieldNames = child->Document()->m_fieldNames;
+    checkInput.subject = doc->Subject();
+    checkInput.body = doc->Body();
+    checkInput.emailField = doc->EmailFieldName();
+    checkInput.separator = doc->Separator();
+    checkInput.fieldNames = doc->m_fieldNames;
     checkInput.charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
     std::string server;
     (void)LoadTransportSettings(server, checkInput.sender);
-    MailingCheckResult result = CheckMailing(records->List().Records(), checkInput);
+    MailingCheckResult result = CheckMailing(doc->Records().Records(), checkInput);
     if (input)
         *input = std::move(checkInput);
     return result;
@@ -62,20 +57,21 @@ std::optional<std::map<std::size_t, HeldBackRecord>> CheckBeforeSend(QWidget* pa
     }
     if (result.findings.empty())
         return std::map<std::size_t, HeldBackRecord>();
-    CRecordListBox* records = RecordListOf(child);
     CCheckMailingDlg dialog(parent, result);
-    QObject::connect(&dialog, &CCheckMailingDlg::recordRequested, records, [records](int index) {
-        const QModelIndex row = records->model()->index(index, 0);
-        records->setCurrentIndex(row);
-        records->scrollTo(row);
-    });
+    if (CRecordListBox* records = RecordListOf(child)) {
+        QObject::connect(&dialog, &CCheckMailingDlg::recordRequested, records, [records](int index) {
+            const QModelIndex row = records->model()->index(index, 0);
+            records->setCurrentIndex(row);
+            records->scrollTo(row);
+        });
+    }
     const int answer = dialog.exec();
     ApplyToolTipSetting();
     if (answer == CCheckMailingDlg::kSendAll)
         return std::map<std::size_t, HeldBackRecord>();
     if (answer != CCheckMailingDlg::kSendReady)
         return std::nullopt;
-    return CollectHeldBack(records->List().Records(), input, result);
+    return CollectHeldBack(child->Document()->Records().Records(), input, result);
 }
 
 bool ConfirmSend(QWidget* parent, std::size_t mailCount, const std::string& server, const std::string& sender)

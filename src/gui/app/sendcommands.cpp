@@ -1,4 +1,4 @@
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -19,14 +19,10 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
-#include "records/destinationsview.h"
-#include "records/recordlistbox.h"
-#include "recordfiles/databaseview.h"
 #include "run/maillock.h"
 #include "run/runreportdlg.h"
-#include "run/sendcheck.h"
-#include "run/sendtest.h"
+#include "app/sendcheck.h"
+#include "app/sendtest.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
@@ -37,20 +33,12 @@
 
 namespace {
 
-CRecordListBox* RecordListOf(const CChildFrame* child)
-{
-    CDestinationsView* pane = child->Panes().destinations;
-    return pane ? pane->findChild<CRecordListBox*>() : nullptr;
-}
-
 // Whether a classic run would send text of this mailing altered or undeclared.
-bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordListBox* records)
+bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordList& records)
 {
     if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender))
         return true;
-    if (!records)
-        return false;
-    for (const CRecord& record : records->List().Records()) {
+    for (const CRecord& record : records.Records()) {
         if (record.active != 0 && ClassicFormAltersText(record.text))
             return true;
     }
@@ -179,10 +167,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
                             std::map<std::size_t, HeldBackRecord> heldBack)
 {
     CQuilleryDoc* doc = child->Document();
-    const CPaneSet& panes = child->Panes();
-    CRecordListBox* records = RecordListOf(child);
-    if (records)
-        records->CommitEdit();
+    doc->CommitRecordEdit();
 
     using namespace settings;
     auto job = std::make_unique<SendJob>();
@@ -194,11 +179,11 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     // Both keys exist after the first Send; a file that cannot be written changes nothing else.
     (void)WriteInt(kRetryCount, job->nRetryCount);
     (void)WriteInt(kSleepTime, job->nSleepTime);
-    job->strBody = panes.message->Body();
-    job->strSubject = panes.message->Subject();
-    job->strEmailField = panes.database->EmailFieldName();
-    job->strSeparator = panes.database->Separator();
-    // A copy: the data-fields pane may rebuild the document's list while the run reads it.
+    // Copies: the user may edit the document while the run reads them.
+    job->strBody = doc->Body();
+    job->strSubject = doc->Subject();
+    job->strEmailField = doc->EmailFieldName();
+    job->strSeparator = doc->Separator();
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
@@ -206,12 +191,12 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
-    if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, records))
+    if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
-    auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
     run->HoldBack(std::move(heldBack));
     if (!run->Start(std::move(job))) {
         delete run;
@@ -249,7 +234,7 @@ void CSendCommands::OnRunFinished(CSendRun* run)
     // The report follows the run's closing message boxes; a run torn down (its window or the
     // program going) has nobody to report to.
     if (run->Result() && !run->Report().Entries().empty()) {
-        auto* report = new CRunReportDlg(m_pFrame, run->Report(), run->RecordList(), doc);
+        auto* report = new CRunReportDlg(m_pFrame, run->Report(), doc);
         report->show();
     }
     run->deleteLater();

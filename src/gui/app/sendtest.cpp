@@ -1,4 +1,4 @@
-#include "run/sendtest.h"
+#include "app/sendtest.h"
 
 #include <QApplication>
 #include <QEventLoop>
@@ -15,10 +15,8 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
-#include "recordfiles/databaseview.h"
 #include "run/mailpreparer.h"
 #include "run/sendtexts.h"
 #include "settings/sendoptions.h"
@@ -44,10 +42,9 @@ bool LoadTransport(QWidget* parent, std::string& server, std::string& sender)
 }
 
 // The caret's record when it has text, else the first active record with text; -1 for none.
-int ChooseRecord(const CRecordListBox& records)
+int ChooseRecord(const CRecordList& records, int caret)
 {
-    const std::vector<CRecord>& list = records.List().Records();
-    const int caret = records.CaretRow();
+    const std::vector<CRecord>& list = records.Records();
     if (caret >= 0 && static_cast<std::size_t>(caret) < list.size() && !list[caret].text.empty())
         return caret;
     for (std::size_t i = 0; i < list.size(); ++i) {
@@ -63,15 +60,15 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
 {
     if (!child)
         return;
-    CRecordListBox* records = child->Panes().destinations->findChild<CRecordListBox*>();
-    if (!records)
-        return;
-    records->CommitEdit();
+    CQuilleryDoc* doc = child->Document();
+    doc->CommitRecordEdit();
+    const CRecordListBox* view =
+        child->Panes().destinations ? child->Panes().destinations->findChild<CRecordListBox*>() : nullptr;
     std::string server;
     std::string sender;
     if (!LoadTransport(parent, server, sender))
         return;
-    const int index = ChooseRecord(*records);
+    const int index = ChooseRecord(doc->Records(), view ? view->CaretRow() : -1);
     if (index < 0) {
         ShowMessage(parent, QObject::tr("There is no record with text to send a test mail for."));
         return;
@@ -85,19 +82,18 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
     if (!ok || address.trimmed().isEmpty())
         return;
 
-    const CPaneSet& panes = child->Panes();
     MailingCheckInput input;
-    input.subject = panes.message->Subject();
-    input.body = panes.message->Body();
-    input.emailField = panes.database->EmailFieldName();
-    input.separator = panes.database->Separator();
-    input.fieldNames = child->Document()->m_fieldNames;
+    input.subject = doc->Subject();
+    input.body = doc->Body();
+    input.emailField = doc->EmailFieldName();
+    input.separator = doc->Separator();
+    input.fieldNames = doc->m_fieldNames;
     input.charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
     input.sender = sender;
     CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine);
     PreparedMail mail;
-    preparer.Prepare(records->List().GetRecord(static_cast<std::size_t>(index)).text, mail);
+    preparer.Prepare(doc->Records().GetRecord(static_cast<std::size_t>(index)).text, mail);
     mail.address = RemoveSpaces(ToBytes(address));
 
     std::vector<CheckFinding> findings = CheckMailContent(mail, static_cast<std::size_t>(index), input);

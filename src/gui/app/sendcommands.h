@@ -19,8 +19,8 @@ class QTimer;
 // the frame's own). Send acts on the active document window:
 //  1. loads the mail server and the sender; when either is empty runs Send Options and loads
 //     them again; still empty: "Please provide the required information!" and no run;
-//  2. commits the record editor, takes the panes' values (subject, body, e-mail field,
-//     separator, the document's field names) and the settings (Retry Count, Sleep Time,
+//  2. commits the record editor, copies the document's values (subject, body, e-mail field,
+//     separator, field names) and the settings (Retry Count, Sleep Time,
 //     CharsPerLine, Socket Timeout, each written back) into a SendJob;
 //  2b. checks the mailing (CheckBeforeSend): with findings the user chooses to send the ready
 //     records, all of them, or nothing;
