@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transport/composemessage.h"
+#include "transport/smtpaccount.h"
 
 #include <chrono>
 #include <ctime>
@@ -14,6 +15,9 @@ class CTransportHost;
 struct CTransportConfig {
     std::string server;  // the "SMTP server" setting: "host", "host:port", "[v6address]:port"
     std::string sender;  // the "Sender" setting
+    // Security and login (the "Account" settings and the secret); the default is the classic
+    // dialogue.
+    CSmtpAccount account;
     // Bounds the connect, each reply, and each write that makes no progress. Values below one
     // second are taken as one second, so no setting can make a silent server hang the run.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
