@@ -19,6 +19,8 @@ const char kUsage[] =
     "      (1-based, counting every record; default: the first active record with text).\n"
     "  send DOC.qlr [--server HOST[:PORT]] [--sender ADDR] [--dry-run DIR]\n"
     "               [--on-failure continue|stop] [--no-save]\n"
+    "               [--security none|starttls|tls] [--user NAME] [--password-command CMD]\n"
+    "               [--fingerprint SHA256]\n"
     "      Mail every active record. Server and sender come from the transport store\n"
     "      unless given; retries, pause and line width from the settings. Each status\n"
     "      goes to stderr on its own line. After a record failed every attempt,\n"
@@ -28,6 +30,16 @@ const char kUsage[] =
     "      --dry-run DIR  write each mail to DIR/00001.eml, 00002.eml, ... instead\n"
     "      --no-save      leave the document and its marks unchanged on disk\n"
     "      Ctrl-C ends the record in flight, saves the marks and stops.\n"
+    "      --security     starttls (port 587) or tls (port 465) instead of plain text\n"
+    "      --user NAME    log in as NAME; the password is the first line printed by\n"
+    "                     --password-command CMD, else $QUILLERY_SMTP_PASSWORD. A login\n"
+    "                     always travels encrypted.\n"
+    "      --fingerprint  accept exactly the server certificate with this SHA-256\n"
+    "      Defaults come from the \"Account\" settings.\n"
+    "  check-server [--server HOST[:PORT]] [--security ...] [--user NAME]\n"
+    "               [--password-command CMD] [--fingerprint SHA256]\n"
+    "      Connect, greet, start TLS and log in as send would, then QUIT; print each\n"
+    "      step with the server's answer. Exit 0 when every step succeeded.\n"
     "  import DOC.qlr RECORDS.txt [--append]\n"
     "      Import Records (replacing records and fields), or with --append add the\n"
     "      file's lines as records. DOC.qlr is created when missing.\n"
@@ -42,7 +54,8 @@ const char kUsage[] =
     "3 mail lock not obtained.\n"
     "\n"
     "Environment: QUILLERY_SETTINGS_FILE (the settings file), QUILLERY_TRANSPORT_FILE\n"
-    "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock).\n";
+    "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock),\n"
+    "QUILLERY_SMTP_PASSWORD (the password when no --password-command is given).\n";
 
 } // namespace
 
@@ -75,6 +88,8 @@ int main(int argc, char** argv)
         return RunImport(args);
     if (command == "export")
         return RunExport(args);
+    if (command == "check-server")
+        return RunCheckServer(args);
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

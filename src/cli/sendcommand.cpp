@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include "cliaccount.h"
 #include "clicommon.h"
 #include "clisendhost.h"
 #include "dryrundelivery.h"
@@ -64,8 +65,9 @@ bool EnsureFolder(const std::string& path)
 int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    const std::vector<OptionSpec> options = {
+    std::vector<OptionSpec> options = {
         {"server", true}, {"sender", true}, {"dry-run", true}, {"on-failure", true}, {"no-save", false}};
+    options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
@@ -103,6 +105,10 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(server + ": " + error);
         return kExitUsage;
     }
+    // A dry run logs in nowhere, so it asks for no secret.
+    CSmtpAccount account;
+    if (!dryRunFolder && !BuildCliAccount(parsed, &account, &error))
+        return UsageError("send", error);
 
     // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
     const JournalStatus journalStatus = ApplyMarkJournal(documentPath, document.records, nullptr, &error);
@@ -134,6 +140,7 @@ int RunSend(const std::vector<std::string>& args)
         CTransportConfig config;
         config.server = server;
         config.sender = sender;
+        config.account = std::move(account);
         config.timeout = std::chrono::seconds(socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).

@@ -29,6 +29,15 @@ inline constexpr int kExceptionDialogTimeoutPromptDefault = 0;
 // Seconds a single socket read or write may wait before the session gives up.
 inline constexpr IntSetting kSocketTimeout{"Send Options", "Socket Timeout", 60};
 
+// Submission through a provider. Security: 0 none (the classic dialogue), 1 STARTTLS, 2 TLS.
+// User: empty for no login. Authentication: 0 automatic, 1 PLAIN, 2 LOGIN, 3 XOAUTH2.
+// Certificate Fingerprint: a pinned SHA-256 of the server's certificate, or empty. The password
+// is never kept in the settings file. Read without writing back.
+inline constexpr IntSetting kAccountSecurity{"Account", "Security", 0};
+inline constexpr StringSetting kAccountUser{"Account", "User", ""};
+inline constexpr IntSetting kAccountAuthentication{"Account", "Authentication", 0};
+inline constexpr StringSetting kAccountCertificateFingerprint{"Account", "Certificate Fingerprint", ""};
+
 // Read by the Options dialog only: the mailing run writes no log.
 inline constexpr StringSetting kLogFileName{"Log File", "File Name", "Quillery.log"};
 

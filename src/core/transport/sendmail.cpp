@@ -28,3 +28,13 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     session.SetAccount(config.account);
     return session.DeliverMessage(config.server, config.sender, recipients, message, error, composer.CleanLines());
 }
+
+bool CheckSmtpServer(const CTransportConfig& config,
+                     const std::function<void(const std::string& step, const std::string& answer)>& observer,
+                     std::string* error) {
+    const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
+    CPosixSocket socket(timeout, config.abortRequested);
+    CSmtpSession session(socket, timeout);
+    session.SetAccount(config.account);
+    return session.CheckServer(config.server, observer, error);
+}

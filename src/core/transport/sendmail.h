@@ -39,3 +39,10 @@ struct CTransportConfig {
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
                             CTransportHost* host, std::string* error = nullptr);
+
+// The opening of a delivery and QUIT over one connection to config.server with config.account
+// (CSmtpSession::CheckServer), as "Test connection" and check-server run it. observer gets each
+// step with the server's answer; true when every step succeeded, else *error says which failed.
+[[nodiscard]] bool CheckSmtpServer(const CTransportConfig& config,
+                                   const std::function<void(const std::string& step, const std::string& answer)>& observer,
+                                   std::string* error = nullptr);
