@@ -114,11 +114,19 @@ std::string HexPairs(const unsigned char* bytes, std::size_t count) {
     return text;
 }
 
+std::string Sha256Pairs(X509* certificate) {
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
+    return HexPairs(digest, length);
+}
+
 }  // namespace
 
 struct CTlsChannel::Impl {
     SSL* ssl = nullptr;
     std::string host;
+    std::string leafFingerprint;  // kept by the chain check, for a handshake that fails
     std::string pin;  // 32 raw bytes, or empty
     bool handshakeDone = false;
     bool shutdownSent = false;
@@ -168,7 +176,15 @@ bool CTlsChannel::Begin(int fd, const CTlsPolicy& policy) {
     // RFC 6066 3: server name indication carries host names only.
     if (!literal) SSL_set_tlsext_host_name(ssl, policy.host.c_str());
     if (m_impl->pin.empty()) {
-        SSL_set_verify(ssl, SSL_VERIFY_PEER, nullptr);
+        // The verdict stays OpenSSL's; the callback only notes the server's certificate, whose
+        // fingerprint a user needs to pin a server that fails the check.
+        SSL_set_app_data(ssl, m_impl.get());
+        SSL_set_verify(ssl, SSL_VERIFY_PEER, [](int verdict, X509_STORE_CTX* store) {
+            auto* session = static_cast<SSL*>(X509_STORE_CTX_get_ex_data(store, SSL_get_ex_data_X509_STORE_CTX_idx()));
+            auto* impl = session ? static_cast<Impl*>(SSL_get_app_data(session)) : nullptr;
+            if (impl && impl->leafFingerprint.empty()) impl->leafFingerprint = Sha256Pairs(X509_STORE_CTX_get0_cert(store));
+            return verdict;
+        });
         const bool named = literal ? X509_VERIFY_PARAM_set1_ip_asc(SSL_get0_param(ssl), policy.host.c_str()) == 1
                                    : SSL_set1_host(ssl, policy.host.c_str()) == 1;
         if (!named) {
@@ -266,8 +282,5 @@ void CTlsChannel::Shutdown() {
 
 std::string CTlsChannel::PeerFingerprint() const {
     X509* certificate = m_impl->ssl ? SSL_get0_peer_certificate(m_impl->ssl) : nullptr;
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    if (!certificate || X509_digest(certificate, EVP_sha256(), digest, &length) != 1) return {};
-    return HexPairs(digest, length);
+    return certificate ? Sha256Pairs(certificate) : m_impl->leafFingerprint;
 }
