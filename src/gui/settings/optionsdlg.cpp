@@ -17,6 +17,7 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
+#include "settings/accountgroup.h"
 #include "settings/numberfield.h"
 
 namespace {
@@ -51,6 +52,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pBrowse(new QPushButton(QStringLiteral("...")))
     , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
+    , m_pAccount(new CAccountGroup(m_pMailServer))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -90,6 +92,7 @@ void COptionsDlg::BuildLayout()
 
     auto* left = new QVBoxLayout;
     left->addWidget(server);
+    left->addWidget(m_pAccount);
     left->addWidget(send);
     left->addWidget(exception);
     left->addLayout(logRow);
@@ -143,6 +146,7 @@ void COptionsDlg::WriteControls()
     m_pLogFile->setText(QFile::decodeName(m_strLogFile.c_str()));
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
+    m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser));
 }
 
 bool COptionsDlg::ReadControls()
@@ -176,6 +180,9 @@ bool COptionsDlg::ReadControls()
         return refuse(m_pCharsPerLine, positive);
     m_nCharsPerLine = *charsPerLine;
     m_bToolTips = m_pToolTips->isChecked();
+    m_nSecurity = m_pAccount->Security();
+    m_strUser = m_pAccount->User().toStdString();
+    m_strPassword = m_pAccount->Password();
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <string>
 
+class CAccountGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -26,6 +28,9 @@ public:
     std::string m_strLogFile;
     int m_nCharsPerLine = 0;        // never negative
     bool m_bToolTips = false;
+    int m_nSecurity = 0;       // "Account"/"Security": 0 None, 1 STARTTLS, 2 TLS
+    std::string m_strUser;     // UTF-8; empty for no login
+    QString m_strPassword;     // a newly typed password, empty to keep the stored one
 
     // Puts the data members into the controls.
     void WriteControls();
@@ -49,6 +54,7 @@ public:
     QPushButton* BrowseButton() const { return m_pBrowse; }
     QLineEdit* CharsPerLineEdit() const { return m_pCharsPerLine; }
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
+    CAccountGroup* AccountGroup() const { return m_pAccount; }
 
     void accept() override;
 
@@ -65,4 +71,5 @@ private:
     QPushButton* m_pBrowse;
     QLineEdit* m_pCharsPerLine;
     QCheckBox* m_pToolTips;
+    CAccountGroup* m_pAccount;
 };

@@ -9,6 +9,7 @@
 
 #include "app/tooltipsetting.h"
 #include "guitestsupport.h"
+#include "settings/accountgroup.h"
 #include "settings/numberfield.h"
 #include "settings/optionsdlg.h"
 #include "settings/sendoptions.h"
@@ -251,10 +252,14 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("Timeout (sec):"), dialog.ExceptionTimeoutEdit());
     QCOMPARE(buddies.value("Log file:"), dialog.LogFileEdit());
     QCOMPARE(buddies.value("chars per line"), dialog.CharsPerLineEdit());
+    QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
+    QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
+    QCOMPARE(buddies.value("&Password:"), dialog.AccountGroup()->PasswordEdit());
     QStringList groups;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.append(group->title());
-    QCOMPARE(groups, (QStringList{"Server options", "Send options", "Exception dialog options", "Formatting", "Custom"}));
+    QCOMPARE(groups, (QStringList{"Server options", "Account", "Send options", "Exception dialog options", "Formatting",
+                                  "Custom"}));
     QCOMPARE(dialog.ExceptionDefaultList()->count(), 2);
     QCOMPARE(dialog.ExceptionDefaultList()->itemText(1), QStringLiteral("No (stop)"));
 }
