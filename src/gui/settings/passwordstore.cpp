@@ -13,15 +13,15 @@ QString EntryKey(const QString& user)
     return QStringLiteral("SMTP ") + user;
 }
 
-QString Describe(const QKeychain::Job& job)
+// Most failures here mean that no secret service runs (no session bus, no keyring daemon, or
+// no unlocked collection), and the store's own words rarely say so plainly.
+QString Describe(const QKeychain::Job& job, const char* action)
 {
-    if (job.error() == QKeychain::NoBackendAvailable)
-        return QStringLiteral("No secret service (such as GNOME Keyring or KWallet) is running, so the password "
-                              "cannot be kept. Start one and try again. (%1)")
-            .arg(job.errorString());
     if (job.error() == QKeychain::AccessDenied || job.error() == QKeychain::AccessDeniedByUser)
-        return QStringLiteral("The secret store refused access to the password. (%1)").arg(job.errorString());
-    return QStringLiteral("The secret store failed: %1").arg(job.errorString());
+        return QStringLiteral("The secret store refused access to the mail password (%1).").arg(job.errorString());
+    return QStringLiteral("The mail password could not be %1 the secret store (%2). Is a secret service such as "
+                          "GNOME Keyring or KWallet running and unlocked?")
+        .arg(QLatin1String(action), job.errorString());
 }
 
 void RunToEnd(QKeychain::Job& job)
@@ -47,7 +47,7 @@ bool ReadSmtpPassword(const QString& user, QString* secret, QString* error)
         return true;
     }
     if (job.error() != QKeychain::NoError) {
-        *error = Describe(job);
+        *error = Describe(job, "read from");
         return false;
     }
     *secret = job.textData();
@@ -61,7 +61,7 @@ bool WriteSmtpPassword(const QString& user, const QString& secret, QString* erro
     job.setTextData(secret);
     RunToEnd(job);
     if (job.error() != QKeychain::NoError) {
-        *error = Describe(job);
+        *error = Describe(job, "kept in");
         return false;
     }
     return true;
