@@ -117,6 +117,30 @@ TEST_F(TlsDeliveryTest, DeliversOverStartTlsAndTlsWithPlainAndLogin) {
     }
 }
 
+TEST_F(TlsDeliveryTest, LargeMailArrivesOverTlsAsOverTheClassicDialogue) {
+    // Some megabytes, so writes fill the socket and wait, and pieces are gathered into records.
+    std::string body;
+    for (int line = 0; line < 40000; ++line)
+        body += (line % 7 == 0 ? ".dot line " : "line ") + std::to_string(line) + std::string(60, 'x') + "\r\n";
+    config.clock = [] { return std::time_t{870782589}; };
+
+    Start("plain", "good", false);
+    CTransportConfig classic = config;
+    classic.account = CSmtpAccount{};
+    std::string error;
+    ASSERT_TRUE(SendMail(classic, "bob@example.org", "Big", body, {}, nullptr, &error)) << error;
+    ASSERT_TRUE(Delivered());
+    const std::string plainMail = ReadWholeFile(Folder().File("mail-0001.eml"));
+    ASSERT_GT(plainMail.size(), body.size());
+
+    Reset();
+    Start("starttls");
+    config.account.security = SmtpSecurity::StartTls;
+    ASSERT_TRUE(SendMail(config, "bob@example.org", "Big", body, {}, nullptr, &error)) << error;
+    ASSERT_TRUE(Delivered());
+    EXPECT_TRUE(ReadWholeFile(Folder().File("mail-0001.eml")) == plainMail);
+}
+
 TEST_F(TlsDeliveryTest, WrongPasswordIsRefusedInTheServersWords) {
     Start("starttls");
     config.account.security = SmtpSecurity::StartTls;
