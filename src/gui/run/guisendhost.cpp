@@ -62,3 +62,8 @@ void CGuiSendHost::ShowTransportNotice(const std::string& text)
 {
     OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
 }
+
+void CGuiSendHost::ShowAttemptError(const std::string& reason)
+{
+    OnUiThread([&reason](CSendUi& ui) { ui.ShowAttemptError(reason); });
+}
