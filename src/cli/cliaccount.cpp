@@ -8,7 +8,7 @@
 #include "settings/settingsaccess.h"
 
 const std::vector<OptionSpec> kAccountOptions = {
-    {"security", true}, {"user", true}, {"password-command", true}, {"fingerprint", true}};
+    {"security", true}, {"user", true}, {"password-command", true}, {"fingerprint", true}, {"auth", true}};
 
 namespace {
 
@@ -71,6 +71,20 @@ bool BuildCliAccount(const CliArguments& parsed, CSmtpAccount* account, std::str
             made.security = SmtpSecurity::Tls;
         else {
             *error = "'--security' takes 'none', 'starttls' or 'tls'";
+            return false;
+        }
+    }
+    if (const auto mechanism = parsed.Value("auth")) {
+        if (*mechanism == "auto")
+            made.mechanism = SmtpAuthMechanism::Automatic;
+        else if (*mechanism == "plain")
+            made.mechanism = SmtpAuthMechanism::Plain;
+        else if (*mechanism == "login")
+            made.mechanism = SmtpAuthMechanism::Login;
+        else if (*mechanism == "xoauth2")
+            made.mechanism = SmtpAuthMechanism::XOAuth2;
+        else {
+            *error = "'--auth' takes 'auto', 'plain', 'login' or 'xoauth2'";
             return false;
         }
     }

@@ -7,7 +7,7 @@
 #include "transport/smtpaccount.h"
 
 // The options send and check-server share for the account: --security none|starttls|tls,
-// --user NAME, --password-command CMD, --fingerprint SHA256.
+// --user NAME, --password-command CMD, --fingerprint SHA256, --auth auto|plain|login|xoauth2.
 extern const std::vector<OptionSpec> kAccountOptions;
 
 // The account from the "Account" settings, overridden by the options. With a user, the secret

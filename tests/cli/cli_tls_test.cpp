@@ -92,8 +92,9 @@ TEST_F(CliTlsTest, CheckServerAndSendOverTlsWithThePasswordFromTheEnvironment)
 {
     Start("tls");
     setenv("QUILLERY_SMTP_PASSWORD", kPassword.c_str(), 1);
-    const CliResult check = RunCli({"check-server", "--security", "tls", "--user", "ann"}, Folder());
+    const CliResult check = RunCli({"check-server", "--security", "tls", "--user", "ann", "--auth", "login"}, Folder());
     ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_EQ(ReadFileBytes(File("server/auth.log")), "LOGIN ann ok\n");
     EXPECT_NE(check.out.find("\nTLS: encrypted\n"), std::string::npos) << check.out;
     EXPECT_NE(check.out.find("\nAUTH: 235 2.7.0 Authentication successful\n"), std::string::npos) << check.out;
     EXPECT_EQ(check.out.rfind("QUIT: 221"), check.out.size() - std::string("QUIT: 221 Bye\n").size());
@@ -165,6 +166,8 @@ TEST_F(CliTlsTest, AccountOptionsAreChecked)
          "send: no password for ann: set QUILLERY_SMTP_PASSWORD or give --password-command"},
         {"bad_security", {"check-server", "--security", "ssl"},
          "check-server: '--security' takes 'none', 'starttls' or 'tls'"},
+        {"bad_auth", {"send", doc, "--user", "ann", "--auth", "cram-md5"},
+         "send: '--auth' takes 'auto', 'plain', 'login' or 'xoauth2'"},
         {"failing_command", {"send", doc, "--user", "ann", "--password-command", "exit 3"},
          "send: the password command failed"},
         {"silent_command", {"check-server", "--user", "ann", "--password-command", "true"},
