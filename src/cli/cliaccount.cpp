@@ -5,6 +5,7 @@
 
 #include <sys/wait.h>
 
+#include "clisecretstore.h"
 #include "settings/settingsaccess.h"
 
 const std::vector<OptionSpec> kAccountOptions = {
@@ -101,8 +102,13 @@ bool BuildCliAccount(const CliArguments& parsed, CSmtpAccount* account, std::str
         } else if (const char* fromEnvironment = std::getenv("QUILLERY_SMTP_PASSWORD"); fromEnvironment && *fromEnvironment) {
             made.password = fromEnvironment;
         } else {
-            *error = "no password for " + made.user + ": set QUILLERY_SMTP_PASSWORD or give --password-command";
-            return false;
+            std::string storeError;
+            const bool asked = LookupDesktopPassword(made.user, &made.password, &storeError);
+            if (made.password.empty()) {
+                *error = "no password for " + made.user + ": set QUILLERY_SMTP_PASSWORD or give --password-command (" +
+                         (asked ? std::string("the secret store keeps none") : "no secret store: " + storeError) + ")";
+                return false;
+            }
         }
     }
     *account = std::move(made);

@@ -182,3 +182,29 @@ TEST_F(CliTlsTest, AccountOptionsAreChecked)
     // A dry run logs in nowhere and asks for no password.
     EXPECT_EQ(RunCli({"send", doc, "--user", "ann", "--dry-run", File("dry"), "--no-save"}, Folder()).exitCode, 0);
 }
+
+// Runs only inside its own D-Bus session with GNOME Keyring (ctest's cli.secret_store).
+TEST_F(CliTlsTest, PasswordFromTheSecretStoreWhereTheDesktopKeepsIt)
+{
+    if (!std::getenv("QUILLERY_TEST_SECRET_SERVICE"))
+        GTEST_SKIP() << "needs a secret service (ctest runs it as cli.secret_store)";
+    Start("starttls");
+    // Stored as the desktop program stores it (QtKeychain's attributes), without the file's
+    // line end; printf is the shell's own, so the secret is in no argv.
+    ASSERT_EQ(RunProcess({"/bin/sh", "-c",
+                          "printf %s \"$(cat \"$0\")\" | secret-tool store --label=Quillery user 'SMTP ann' server "
+                          "Quillery type plaintext",
+                          SecretFile()}),
+              0);
+    const CliResult check = RunCli({"check-server", "--security", "starttls", "--user", "ann"}, Folder());
+    ASSERT_EQ(check.exitCode, 0) << check.err;
+    EXPECT_NE(check.out.find("\nAUTH: 235 "), std::string::npos) << check.out;
+    EXPECT_EQ(check.out.find(kPassword), std::string::npos);
+
+    const CliResult other = RunCli({"check-server", "--security", "starttls", "--user", "bob"}, Folder());
+    EXPECT_EQ(other.exitCode, 2);
+    EXPECT_NE(other.err.find("no password for bob: set QUILLERY_SMTP_PASSWORD or give --password-command (the secret "
+                             "store keeps none)"),
+              std::string::npos)
+        << other.err;
+}
