@@ -82,8 +82,9 @@ std::optional<int> CSmtpSession::ReadReply() {
 bool CSmtpSession::ExpectReply(int expected, const char* step, std::string* error) {
     const std::optional<int> code = ReadReply();
     if (!code) {
-        const std::string reason = m_lastStatus != SocketStatus::Ok ? DescribeSocketStatus(m_lastStatus)
-                                                                    : "the reply has too many lines";
+        const std::string reason = m_lastStatus == SocketStatus::TlsFailed ? m_socket.TlsReason()
+                                   : m_lastStatus != SocketStatus::Ok  ? DescribeSocketStatus(m_lastStatus)
+                                                                       : "the reply has too many lines";
         return SetError(error, std::string(step) + " failed: " + reason);
     }
     if (*code != expected)

@@ -164,6 +164,16 @@ TEST(SmtpExtended, FailedTlsClosesWithoutAnotherWord) {
     EXPECT_FALSE(SecretWasSent(socket.log));
 }
 
+TEST(SmtpExtended, BrokenTlsMidDialogueNamesItsReason) {
+    // The replies run out after EHLO with a TLS failure, as when the encrypted stream breaks.
+    CScriptedSocket socket("220 hi\r\n250-x\r\n250 AUTH PLAIN\r\n");
+    socket.endOfReplies = SocketStatus::TlsFailed;
+    socket.tlsReason = "reading over TLS failed: decryption failed or bad record mac";
+    std::string error;
+    EXPECT_FALSE(Deliver(socket, Account(SmtpSecurity::Tls), &error));
+    EXPECT_EQ(error, "AUTH failed: reading over TLS failed: decryption failed or bad record mac");
+}
+
 TEST(SmtpExtended, MailLargerThanSizeIsRefusedBeforeMail) {
     CScriptedSocket socket("220 hi\r\n250-x\r\n250 SIZE 10\r\n");
     std::string error;
