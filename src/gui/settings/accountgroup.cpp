@@ -31,6 +31,7 @@ CAccountGroup::CAccountGroup(QLineEdit* serverEdit, QWidget* parent)
     , m_pSecurity(new QComboBox)
     , m_pUser(new QLineEdit)
     , m_pPassword(new QLineEdit)
+    , m_pFingerprint(new QLineEdit)
     , m_pTest(new QPushButton(QStringLiteral("Test connection")))
     , m_pLog(new QPlainTextEdit)
 {
@@ -40,6 +41,8 @@ CAccountGroup::CAccountGroup(QLineEdit* serverEdit, QWidget* parent)
     m_pPassword->setObjectName(QStringLiteral("password"));
     m_pPassword->setEchoMode(QLineEdit::Password);
     m_pPassword->setPlaceholderText(QStringLiteral("kept in the secret store"));
+    m_pFingerprint->setObjectName(QStringLiteral("fingerprint"));
+    m_pFingerprint->setPlaceholderText(QStringLiteral("only for a server with its own certificate"));
     m_pTest->setObjectName(QStringLiteral("testConnection"));
     m_pTest->setAutoDefault(false);
     m_pLog->setObjectName(QStringLiteral("testLog"));
@@ -52,6 +55,7 @@ CAccountGroup::CAccountGroup(QLineEdit* serverEdit, QWidget* parent)
     form->addRow(BuddyLabel(QStringLiteral("S&ecurity:"), m_pSecurity), m_pSecurity);
     form->addRow(BuddyLabel(QStringLiteral("&User:"), m_pUser), m_pUser);
     form->addRow(BuddyLabel(QStringLiteral("&Password:"), m_pPassword), m_pPassword);
+    form->addRow(BuddyLabel(QStringLiteral("Certificate &fingerprint:"), m_pFingerprint), m_pFingerprint);
     form->addRow(m_pTest);
     form->addRow(m_pLog);
 
@@ -66,11 +70,12 @@ CAccountGroup::~CAccountGroup()
         m_worker.join();
 }
 
-void CAccountGroup::SetValues(int security, const QString& user)
+void CAccountGroup::SetValues(int security, const QString& user, const QString& fingerprint)
 {
     m_pSecurity->setCurrentIndex(security >= 0 && security < m_pSecurity->count() ? security : 0);
     m_pUser->setText(user);
     m_pPassword->clear();
+    m_pFingerprint->setText(fingerprint);
 }
 
 int CAccountGroup::Security() const
@@ -86,6 +91,11 @@ QString CAccountGroup::User() const
 QString CAccountGroup::Password() const
 {
     return m_pPassword->text();
+}
+
+QString CAccountGroup::Fingerprint() const
+{
+    return m_pFingerprint->text().trimmed();
 }
 
 void CAccountGroup::SuggestPort(int security)
@@ -116,7 +126,7 @@ void CAccountGroup::TestConnection()
     config.timeout = std::chrono::seconds(ReadInt(settings::kSocketTimeout));
     config.account.security = static_cast<SmtpSecurity>(Security());
     config.account.user = User().toStdString();
-    config.account.fingerprint = ReadString(settings::kAccountCertificateFingerprint);
+    config.account.fingerprint = Fingerprint().toStdString();
     (void)MechanismFromSetting(ReadInt(settings::kAccountAuthentication), &config.account.mechanism);
     if (!config.account.user.empty()) {
         QString secret = Password();

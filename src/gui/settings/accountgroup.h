@@ -11,7 +11,8 @@ class QPlainTextEdit;
 class QPushButton;
 
 // The account part of the Options dialog: Security (None / STARTTLS / TLS), User, Password,
-// and "Test connection", which runs connect, EHLO, STARTTLS, AUTH and QUIT against the server
+// Certificate fingerprint (a pinned SHA-256 for a server with its own certificate), and
+// "Test connection", which runs connect, EHLO, STARTTLS, AUTH and QUIT against the server
 // field on a worker thread and lists each step with the server's answer. Choosing STARTTLS or
 // TLS while the server field names no port (or the other one's usual port) suggests 587 or 465.
 class CAccountGroup : public QGroupBox {
@@ -24,11 +25,12 @@ public:
 
     // Shows the stored values; the password field starts empty (the stored one stays unless a
     // new one is typed).
-    void SetValues(int security, const QString& user);
+    void SetValues(int security, const QString& user, const QString& fingerprint = QString());
     [[nodiscard]] int Security() const;
     [[nodiscard]] QString User() const;
     // The typed password; empty means "keep the stored one".
     [[nodiscard]] QString Password() const;
+    [[nodiscard]] QString Fingerprint() const;
 
     // Starts the test; does nothing while one runs. testFinished follows.
     void TestConnection();
@@ -37,6 +39,7 @@ public:
     QComboBox* SecurityList() const { return m_pSecurity; }
     QLineEdit* UserEdit() const { return m_pUser; }
     QLineEdit* PasswordEdit() const { return m_pPassword; }
+    QLineEdit* FingerprintEdit() const { return m_pFingerprint; }
     QPushButton* TestButton() const { return m_pTest; }
     QPlainTextEdit* TestLog() const { return m_pLog; }
 
@@ -52,6 +55,7 @@ private:
     QComboBox* m_pSecurity;
     QLineEdit* m_pUser;
     QLineEdit* m_pPassword;
+    QLineEdit* m_pFingerprint;
     QPushButton* m_pTest;
     QPlainTextEdit* m_pLog;
     std::thread m_worker;

@@ -146,7 +146,7 @@ void COptionsDlg::WriteControls()
     m_pLogFile->setText(QFile::decodeName(m_strLogFile.c_str()));
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
-    m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser));
+    m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser), QString::fromStdString(m_strFingerprint));
 }
 
 bool COptionsDlg::ReadControls()
@@ -183,6 +183,7 @@ bool COptionsDlg::ReadControls()
     m_nSecurity = m_pAccount->Security();
     m_strUser = m_pAccount->User().toStdString();
     m_strPassword = m_pAccount->Password();
+    m_strFingerprint = m_pAccount->Fingerprint().toStdString();
     return true;
 }
 

@@ -31,6 +31,7 @@ public:
     int m_nSecurity = 0;       // "Account"/"Security": 0 None, 1 STARTTLS, 2 TLS
     std::string m_strUser;     // UTF-8; empty for no login
     QString m_strPassword;     // a newly typed password, empty to keep the stored one
+    std::string m_strFingerprint;  // "Account"/"Certificate Fingerprint"
 
     // Puts the data members into the controls.
     void WriteControls();

@@ -37,6 +37,8 @@ bool RunSendOptions(QWidget* parent)
     const std::string user = ReadString(kAccountUser);
     dialog.m_nSecurity = security;
     dialog.m_strUser = user;
+    const std::string fingerprint = ReadString(kAccountCertificateFingerprint);
+    dialog.m_strFingerprint = fingerprint;
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -65,6 +67,8 @@ bool RunSendOptions(QWidget* parent)
             optionsSaved = WriteInt(kAccountSecurity, dialog.m_nSecurity) && optionsSaved;
         if (dialog.m_strUser != user)
             optionsSaved = WriteString(kAccountUser, dialog.m_strUser) && optionsSaved;
+        if (dialog.m_strFingerprint != fingerprint)
+            optionsSaved = WriteString(kAccountCertificateFingerprint, dialog.m_strFingerprint) && optionsSaved;
         QString keyError;
         if (!dialog.m_strPassword.isEmpty() && !dialog.m_strUser.empty() &&
             !WriteSmtpPassword(QString::fromStdString(dialog.m_strUser), dialog.m_strPassword, &keyError))

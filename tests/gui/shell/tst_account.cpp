@@ -39,12 +39,13 @@ private slots:
     void SecurityChoiceSuggestsThePort();
     void TestConnection_ShowsEachStepWithTheServersAnswer();
     void TestConnection_WrongPasswordShowsTheRefusal();
+    void TestConnection_PinnedFingerprintFromTheField();
     void ClosingDuringATest_EndsItAtOnce();
     void NoSecretService_SaysSoAndKeepsThePasswordOutOfTheSettings();
     void SecretService_KeepsThePasswordForTheRunAndOutOfTheSettings();
 
 private:
-    bool StartServer(CServerProcess& server, const QString& mode);
+    bool StartServer(CServerProcess& server, const QString& mode, const std::string& certificate = "good");
     CTempFolder m_certificates;
     CTempFolder m_secrets;
 };
@@ -57,10 +58,11 @@ void TestAccount::initTestCase()
     QVERIFY(WriteWholeFile(m_secrets.File("secret"), kPassword.toStdString() + "\n"));
 }
 
-bool TestAccount::StartServer(CServerProcess& server, const QString& mode)
+bool TestAccount::StartServer(CServerProcess& server, const QString& mode, const std::string& certificate)
 {
     return server.Start({kPython, kSupport + "/tls_smtp_server.py", m_secrets.Path(), "--mode", mode.toStdString(),
-                         "--cert", m_certificates.File("good.pem"), "--key", m_certificates.File("good.key"), "--user",
+                         "--cert", m_certificates.File(certificate + ".pem"), "--key",
+                         m_certificates.File(certificate + ".key"), "--user",
                          "ann", "--secret-file", m_secrets.File("secret"), "--lifetime", "60"});
 }
 
@@ -135,6 +137,41 @@ void TestAccount::TestConnection_WrongPasswordShowsTheRefusal()
     QVERIFY2(log.endsWith(QStringLiteral(
                  "AUTH failed: the server answered 535, expected 235: \"535 5.7.8 Authentication credentials invalid\"")),
              qPrintable(log));
+}
+
+void TestAccount::TestConnection_PinnedFingerprintFromTheField()
+{
+    CSettingsSandbox sandbox;
+    CServerProcess server;
+    QVERIFY(StartServer(server, QStringLiteral("tls"), "self"));
+    const QString fingerprint = QString::fromStdString(ReadWholeFile(m_certificates.File("self.sha256")));
+    bool seen = false;
+    CModalWatcher watcher([&](QWidget* modal) {
+        auto* dialog = qobject_cast<COptionsDlg*>(modal);
+        QVERIFY(dialog);
+        CAccountGroup* account = dialog->AccountGroup();
+        dialog->MailServerEdit()->setText(QStringLiteral("127.0.0.1:%1").arg(server.Port()));
+        account->SetValues(2, QStringLiteral("ann"));
+        account->PasswordEdit()->setText(kPassword);
+        QSignalSpy finished(account, &CAccountGroup::testFinished);
+        // Unpinned, the self-made certificate is refused and its fingerprint shown for pinning.
+        account->TestConnection();
+        QVERIFY(finished.wait(15000));
+        QCOMPARE(finished.takeFirst().first().toBool(), false);
+        const QString refused = account->TestLog()->toPlainText();
+        QVERIFY2(refused.contains(QStringLiteral("certificate: SHA-256 ") + fingerprint), qPrintable(refused));
+        QVERIFY(refused.endsWith(QStringLiteral("TLS failed: the server's certificate comes from an unknown issuer")));
+        account->FingerprintEdit()->setText(fingerprint);
+        account->TestConnection();
+        QVERIFY(finished.wait(15000));
+        QVERIFY2(finished.takeFirst().first().toBool(), qPrintable(account->TestLog()->toPlainText()));
+        seen = true;
+        account->PasswordEdit()->clear();  // no secret store in this run: keep none
+        dialog->accept();
+    });
+    QVERIFY(RunSendOptions(nullptr));
+    QVERIFY(seen);
+    QCOMPARE(QString::fromStdString(ReadString(settings::kAccountCertificateFingerprint)), fingerprint);
 }
 
 void TestAccount::ClosingDuringATest_EndsItAtOnce()

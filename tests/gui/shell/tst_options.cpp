@@ -255,6 +255,7 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
     QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
     QCOMPARE(buddies.value("&Password:"), dialog.AccountGroup()->PasswordEdit());
+    QCOMPARE(buddies.value("Certificate &fingerprint:"), dialog.AccountGroup()->FingerprintEdit());
     QStringList groups;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.append(group->title());
