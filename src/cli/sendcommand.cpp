@@ -9,6 +9,7 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include "cliaccount.h"
 #include "clicommon.h"
 #include "clipreflight.h"
 #include "clisendhost.h"
@@ -76,10 +77,11 @@ public:
 int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    const std::vector<OptionSpec> options = {
+    std::vector<OptionSpec> options = {
         {"server", true}, {"sender", true},  {"dry-run", true}, {"on-failure", true}, {"no-save", false},
         {"force", false}, {"log", true},     {"pause", true},   {"per-hour", true},   {"max-size", true},
         {"test-to", true}, {"record", true}, {"mail-format", true}};
+    options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
     const bool force = parsed.Has("force");
@@ -139,6 +141,10 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(server + ": " + error);
         return kExitUsage;
     }
+    // A dry run logs in nowhere, so it asks for no secret.
+    CSmtpAccount account;
+    if (!dryRunFolder && !BuildCliAccount(parsed, &account, &error))
+        return UsageError("send", error);
 
     if (testTo) {
         (void)ApplyMarkJournal(documentPath, document.records);
@@ -147,11 +153,14 @@ int RunSend(const std::vector<std::string>& args)
         if (dryRunFolder) {
             if (!EnsureFolder(*dryRunFolder))
                 return kExitUsage;
-            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender);
+            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, ChosenMailFormat(parsed));
         } else {
+            // The test mail goes out as the run's mails would: same form, same account.
             CTransportConfig config;
             config.server = server;
             config.sender = sender;
+            config.mailFormat = ChosenMailFormat(parsed);
+            config.account = std::move(account);
             config.timeout = std::chrono::seconds(socketTimeout);
             delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
         }
@@ -232,6 +241,7 @@ int RunSend(const std::vector<std::string>& args)
         config.server = server;
         config.sender = sender;
         config.mailFormat = mailFormat;
+        config.account = std::move(account);
         config.timeout = std::chrono::seconds(socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).

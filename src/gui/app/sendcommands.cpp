@@ -19,6 +19,7 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
+#include "settings/accountsettings.h"
 #include "run/maillock.h"
 #include "run/runreportdlg.h"
 #include "app/sendcheck.h"
@@ -187,6 +188,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
+    if (!LoadRunAccount(m_pFrame, &transport.account))
+        return false;
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));

@@ -67,3 +67,8 @@ void CGuiSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
 {
     OnUiThread([&outcome](CSendUi& ui) { ui.RecordFinished(outcome); });
 }
+
+void CGuiSendHost::ShowAttemptError(const std::string& reason)
+{
+    OnUiThread([&reason](CSendUi& ui) { ui.ShowAttemptError(reason); });
+}

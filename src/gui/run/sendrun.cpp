@@ -247,9 +247,19 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 {
     CSendExceptionDlg dialog(m_pFrame.data());
     dialog.SetAddress(address);
+    dialog.SetReason(m_strLastFailure);
+    m_strLastFailure.clear();
     const int answer = dialog.exec();
     ApplyToolTipSetting();
     return answer == CSendExceptionDlg::kNo ? FailureAnswer::Stop : FailureAnswer::Continue;
+}
+
+void CSendRun::ShowAttemptError(const std::string& reason)
+{
+    // The status bar shows it through the pause, until the next attempt's status replaces it.
+    m_strLastFailure = reason;
+    if (!reason.empty())
+        ShowStatus(reason);
 }
 
 void CSendRun::ShowMessage(const std::string& text)

@@ -83,6 +83,7 @@ private:
     std::optional<std::string> NextRecord(bool reset) override;
     void MarkRecord(RecordMark mark, int value) override;
     FailureAnswer AskAfterFailure(const std::string& address) override;
+    void ShowAttemptError(const std::string& reason) override;
     void ShowMessage(const std::string& text) override;
     void RecordFinished(const RecordOutcome& outcome) override;
 
@@ -125,6 +126,7 @@ private:
 
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;
+    std::string m_strLastFailure;  // why the last attempt failed, for the prompt
     int m_nTotal = 0;
     int m_nDone = 0;
 };

@@ -276,11 +276,21 @@ void TestSendRun::FailingServerRetriesThenPromptTakesDefault()
     QVERIFY(WaitForRunEnd());
 
     const std::string x = "x@example.com";
-    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), ToQ(FormatSendStatus(x, 0, 0, 1)),
+    // Each failed attempt's reason shows through the pause that follows it.
+    const QString refused =
+        QStringLiteral("greeting failed: the server answered 421, expected 220: \"421 Service not available, try later\"");
+    // The second attempt finds the server gone or going: either way it fails with a reason.
+    QCOMPARE(m_statuses.size(), 6);
+    const QString gone = m_statuses.at(3);
+    QVERIFY2(gone.startsWith(QStringLiteral("cannot connect to 127.0.0.1: ")) ||
+                 gone.startsWith(QStringLiteral("greeting failed: ")),
+             qPrintable(gone));
+    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), refused, ToQ(FormatSendStatus(x, 0, 0, 1)), gone,
                                       ToQ(FormatSendStatus(x, 0, 0, 2)), ToQ(FormatSendStatus(x, 0, 1, 2))}));
-    QVERIFY(m_statuses.at(1).endsWith(QStringLiteral(" 1st retry")));
-    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 2nd retry")));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.")});
+    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 1st retry")));
+    QVERIFY(m_statuses.at(4).endsWith(QStringLiteral(" 2nd retry")));
+    // The prompt names the last attempt's failure on a line under its text.
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.\n") + gone});
     QCOMPARE(secondsAtPrompt, QStringLiteral("1"));
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSentNotToAll)});
     QVERIFY(responder.allOverMainWindow);
@@ -319,7 +329,9 @@ void TestSendRun::StopAtPromptLeavesLaterRecordsActiveAndMarksDurable()
     QVERIFY(atPrompt.ok);
     QCOMPARE(atPrompt.sent, (std::vector<int>{1, 0, 0}));
     QCOMPARE(atPrompt.active, (std::vector<int>{0, 1, 1}));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-b@example.com'.")});
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-b@example.com'.\nRCPT failed: the "
+                                                           "server answered 451, expected 250: \"451 4.3.0 Try again "
+                                                           "later\"")});
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kErrorWhileSending)});
     QCOMPARE(Marks(true), (std::vector<int>{1, 0, 0}));
     QCOMPARE(Marks(false), (std::vector<int>{0, 1, 1}));
