@@ -31,7 +31,47 @@ void CCliSendHost::ShowSendStatus(const std::string& text)
 std::optional<std::string> CCliSendHost::GetNextActiveRecord(bool reset)
 {
     FlushPendingMark();
-    return m_records.GetNextActiveRecord(reset);
+    std::optional<std::string> record = m_records.GetNextActiveRecord(reset);
+    while (record && m_leftOut.count(static_cast<std::size_t>(m_records.Cursor())) != 0)
+        record = m_records.GetNextActiveRecord(false);
+    return record;
+}
+
+void CCliSendHost::JournalFailed()
+{
+    if (m_journalOk && m_journal)
+        WriteLine(m_journal->LastError() + ": no further mark can be kept, so the run stops");
+    m_journalOk = false;
+}
+
+bool CCliSendHost::BeginAttempt()
+{
+    FlushPendingMark();
+    if (!m_journalOk)
+        return false;
+    const std::ptrdiff_t cursor = m_records.Cursor();
+    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_records.GetCount())
+        return true;
+    const auto index = static_cast<std::size_t>(cursor);
+    if (m_journal && !m_journal->AppendAttemptStart(index, m_records.GetRecord(index).text)) {
+        JournalFailed();
+        return false;
+    }
+    m_openAttempt = index;
+    return true;
+}
+
+bool CCliSendHost::AttemptFailed()
+{
+    if (!m_openAttempt)
+        return m_journalOk;
+    const std::size_t index = *m_openAttempt;
+    m_openAttempt.reset();
+    if (m_journal && !m_journal->AppendAttemptFailed(index, m_records.GetRecord(index).text)) {
+        JournalFailed();
+        return false;
+    }
+    return true;
 }
 
 void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
@@ -43,6 +83,7 @@ void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
     if (mark == RecordMark::Sent && value != 0) {
         FlushPendingMark();
         m_pendingSent = index;
+        m_openAttempt.reset();
         return;
     }
     const bool joinsPending = m_pendingSent && *m_pendingSent == *index;
@@ -50,8 +91,9 @@ void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
         FlushPendingMark();
     // Only marks that a fold can replay are journalled: setting sent, deactivating.
     const bool deactivated = mark == RecordMark::Active && value != 0;
-    if (m_journal && (joinsPending || deactivated))
-        m_journalOk = m_journal->Append(*index, m_records.GetRecord(*index).text, joinsPending, deactivated) && m_journalOk;
+    if (m_journal && (joinsPending || deactivated) &&
+        !m_journal->Append(*index, m_records.GetRecord(*index).text, joinsPending, deactivated))
+        JournalFailed();
     m_pendingSent.reset();
 }
 
@@ -61,8 +103,8 @@ void CCliSendHost::FlushPendingMark()
         return;
     const std::size_t index = *m_pendingSent;
     m_pendingSent.reset();
-    if (m_journal && index < m_records.GetCount())
-        m_journalOk = m_journal->Append(index, m_records.GetRecord(index).text, true, false) && m_journalOk;
+    if (m_journal && index < m_records.GetCount() && !m_journal->Append(index, m_records.GetRecord(index).text, true, false))
+        JournalFailed();
 }
 
 FailureAnswer CCliSendHost::AskAfterFailure(const std::string& address)

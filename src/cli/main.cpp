@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -67,14 +68,21 @@ int main(int argc, char** argv)
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "preview")
-        return RunPreview(args);
-    if (command == "send")
-        return RunSend(args);
-    if (command == "import")
-        return RunImport(args);
-    if (command == "export")
-        return RunExport(args);
+    // Every input is bounded, yet memory may still run out (a huge document on a small
+    // machine): end with one line and the usage-error code rather than an abort.
+    try {
+        if (command == "preview")
+            return RunPreview(args);
+        if (command == "send")
+            return RunSend(args);
+        if (command == "import")
+            return RunImport(args);
+        if (command == "export")
+            return RunExport(args);
+    } catch (const std::bad_alloc&) {
+        PrintError("quillery-cli: out of memory");
+        return kExitUsage;
+    }
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

@@ -1,7 +1,9 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -10,11 +12,13 @@
 #include "clicommon.h"
 #include "clisendhost.h"
 #include "dryrundelivery.h"
+#include "run/documentclaim.h"
 #include "run/maildelivery.h"
 #include "run/markjournal.h"
 #include "run/sendtexts.h"
 #include "run/sendworker.h"
 #include "settings/settingsaccess.h"
+#include "settings/settingsstore.h"
 #include "settings/transportsettings.h"
 #include "transport/serveraddress.h"
 
@@ -48,6 +52,17 @@ void InstallStopSignals(std::atomic<int>* sending)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The settings and transport files are read whole: a device or a pipe in their place is refused
+// before the run rather than read without end.
+bool IsPlainFileOrMissing(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    PrintError(path + ": not a regular file");
+    return false;
+}
+
 bool EnsureFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0755) == 0)
@@ -64,13 +79,17 @@ bool EnsureFolder(const std::string& path)
 int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    const std::vector<OptionSpec> options = {
-        {"server", true}, {"sender", true}, {"dry-run", true}, {"on-failure", true}, {"no-save", false}};
+    const std::vector<OptionSpec> options = {{"server", true},           {"sender", true},
+                                             {"dry-run", true},          {"on-failure", true},
+                                             {"no-save", false},         {"resend-uncertain", false},
+                                             {"mark-uncertain-sent", false}};
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
     const std::optional<std::string> dryRunFolder = parsed.Value("dry-run");
     const bool save = !parsed.Has("no-save");
+    const bool resendUncertain = parsed.Has("resend-uncertain");
+    const bool markUncertainSent = parsed.Has("mark-uncertain-sent");
     std::optional<FailureAnswer> afterFailure;
     if (const auto policy = parsed.Value("on-failure")) {
         if (*policy == "continue")
@@ -82,10 +101,17 @@ int RunSend(const std::vector<std::string>& args)
     }
     if (dryRunFolder && dryRunFolder->empty())
         return UsageError("send", "'--dry-run' needs a folder");
-
-    CDocumentData document;
-    if (!LoadCliDocument(documentPath, document, false))
-        return kExitUsage;
+    if (resendUncertain && markUncertainSent)
+        return UsageError("send", "'--resend-uncertain' and '--mark-uncertain-sent' exclude each other");
+    // A dry run that saves nothing must change nothing but its folder: not even missing keys.
+    const bool writeBack = !(dryRunFolder && !save);
+    const auto readInt = [writeBack](const IntSetting& setting) {
+        return writeBack ? ReadIntWriteBack(setting) : ReadInt(setting);
+    };
+    for (const std::string& path : {DefaultSettingsPath(), MachineTransportPath(), UserTransportPath()}) {
+        if (!IsPlainFileOrMissing(path))
+            return kExitUsage;
+    }
 
     std::string server;
     std::string sender;
@@ -97,6 +123,10 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(kProvideRequiredInformation);
         return kExitUsage;
     }
+    if (SenderHoldsLineBreak(sender)) {
+        PrintError(kSenderHoldsLineBreak);
+        return kExitUsage;
+    }
     std::string error;
     CServerAddress address;
     if (!dryRunFolder && !ParseServerSetting(server, &address, &error)) {
@@ -104,29 +134,74 @@ int RunSend(const std::vector<std::string>& args)
         return kExitUsage;
     }
 
-    // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
-    const JournalStatus journalStatus = ApplyMarkJournal(documentPath, document.records, nullptr, &error);
-    if (journalStatus == JournalStatus::Busy || journalStatus == JournalStatus::Error) {
+    // The run owns its document before it reads anything of it: no other run, through whatever
+    // name, can then change the marks it is about to read. The journal is locked before the
+    // document is read, so a run that ends meanwhile (it saves the document, then removes the
+    // journal) is either still seen holding the journal or has already saved.
+    CDocumentClaim claim;
+    if (!claim.Claim(documentPath, &error)) {
         PrintError(error);
         return kExitUsage;
     }
-    if (dryRunFolder && !EnsureFolder(*dryRunFolder))
-        return kExitUsage;
     CMarkJournal journal;
     if (save && !journal.Open(documentPath, &error)) {
         PrintError(error);
         return kExitUsage;
     }
+    const auto giveUp = [&journal] {
+        journal.Discard();
+        return kExitUsage;
+    };
+    CDocumentData document;
+    if (!LoadCliDocument(documentPath, document, false))
+        return giveUp();
+    // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
+    std::vector<std::size_t> uncertain;
+    const JournalStatus journalStatus =
+        save ? journal.ApplyTo(document.records, nullptr, &uncertain, &error)
+             : ApplyMarkJournal(documentPath, document.records, nullptr, &error, &uncertain);
+    if (journalStatus == JournalStatus::Busy || journalStatus == JournalStatus::Error) {
+        PrintError(error);
+        return giveUp();
+    }
+    if (dryRunFolder && !EnsureFolder(*dryRunFolder))
+        return giveUp();
+
+    // Records whose mail was in flight when an earlier run died: mailed again, marked sent, or
+    // (by default) left alone and listed, since they may have arrived.
+    std::set<std::size_t> leftOut;
+    bool markedUncertain = false;
+    for (const std::size_t index : uncertain) {
+        const std::string line = "Record " + std::to_string(index + 1) + " (" + document.records.GetRecord(index).text +
+                                 ") may have been mailed by a run that was cut short: ";
+        if (resendUncertain) {
+            PrintError(line + "mailing it again");
+        } else if (markUncertainSent) {
+            document.records.SetSent(index, 1);
+            document.records.SetActive(index, 0);
+            markedUncertain = true;
+            if (save && !journal.Append(index, document.records.GetRecord(index).text, true, true)) {
+                PrintError(journal.LastError());
+                return giveUp();
+            }
+            PrintError(line + "marked sent");
+        } else {
+            leftOut.insert(index);
+            PrintError(line + "left out (--resend-uncertain mails it again, --mark-uncertain-sent marks it sent)");
+        }
+    }
 
     auto job = std::make_unique<SendJob>();
-    job->nRetryCount = ReadIntWriteBack(settings::kRetryCount);
-    job->nSleepTime = ReadIntWriteBack(settings::kSleepTime);
-    job->nCharsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
-    const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
+    job->nRetryCount = readInt(settings::kRetryCount);
+    job->nSleepTime = readInt(settings::kSleepTime);
+    job->nCharsPerLine = readInt(settings::kCharsPerLine);
+    job->bWriteBackSettings = writeBack;
+    const int socketTimeout = readInt(settings::kSocketTimeout);
     if (!afterFailure)
-        afterFailure = ReadIntWriteBack(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
+        afterFailure = readInt(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
 
     CCliSendHost host(document.records, save ? &journal : nullptr, *afterFailure, stderr);
+    host.LeaveOut(leftOut);
     std::unique_ptr<CMailDelivery> delivery;
     if (dryRunFolder) {
         delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender);
@@ -157,14 +232,18 @@ int RunSend(const std::vector<std::string>& args)
     const SendRunResult result = SendWorker(std::move(job));
     host.FlushPendingMark();
 
-    int exitCode = result.failedCount > 0 ? kExitFailed : kExitOk;
+    int exitCode = result.failedCount > 0 || !host.JournalOk() ? kExitFailed : kExitOk;
     if (result.end == SendRunEnd::LockTimedOut || result.end == SendRunEnd::LockError)
         exitCode = kExitNoLock;
+    std::vector<std::size_t> stillUncertain(leftOut.begin(), leftOut.end());
+    if (const std::optional<std::size_t> cut = host.OpenAttempt()) {
+        PrintError("Record " + std::to_string(*cut + 1) + " (" + document.records.GetRecord(*cut).text +
+                   ") may have been mailed: its attempt was cut short");
+        stillUncertain.insert(std::lower_bound(stillUncertain.begin(), stillUncertain.end(), *cut), *cut);
+    }
     if (!save)
         return exitCode;
-    if (!host.JournalOk())
-        PrintError(MarkJournalPath(documentPath) + ": a mark could not be written");
-    if (host.RecordsChanged() || journalStatus == JournalStatus::Applied) {
+    if (host.RecordsChanged() || journalStatus == JournalStatus::Applied || markedUncertain) {
         (void)journal.Sync();
         if (!SaveCliDocument(documentPath, document)) {
             // The marks stay in the journal, which the next run or the next open folds in.
@@ -172,7 +251,9 @@ int RunSend(const std::vector<std::string>& args)
             return kExitUsage;
         }
     }
-    if (!journal.RemoveAndClose(&error))
+    // Only now that the document holds the marks may the journal go (or shrink to the records
+    // still uncertain).
+    if (!journal.Finish(document.records, stillUncertain, &error))
         PrintError(error);
     return exitCode;
 }

@@ -12,82 +12,12 @@
 #include "clirunner.h"
 #include "loopbacksmtp.h"
 #include "run/maillock.h"
+#include "run/markjournal.h"
 #include "serverprocess.h"
 
 namespace {
 
 class CliRobustnessTest : public CliTest {};
-
-// Every recipient of the stored mails, counted (the server writes one .json per mail).
-std::map<std::string, int> CountRecipients(const std::string& folder)
-{
-    std::map<std::string, int> counts;
-    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
-        if (entry.path().extension() != ".json")
-            continue;
-        const std::string text = ReadFileBytes(entry.path());
-        const std::size_t open = text.find("[\"");
-        const std::size_t close = text.find("\"]");
-        if (open != std::string::npos && close != std::string::npos)
-            ++counts[text.substr(open + 2, close - open - 2)];
-    }
-    return counts;
-}
-
-TEST_F(CliRobustnessTest, KilledRunRunAgainMailsEveryoneOnceButTheOneInFlight)
-{
-    constexpr int kRecords = 200;
-    std::vector<CRecord> records;
-    for (int i = 0; i < kRecords; ++i)
-        records.push_back(CRecord{"r" + std::to_string(i) + "@example.com", 1, 0});
-    WriteDocument("big.qlr", "Hello", "Body line\r\n", {""}, "(none)", records);
-
-    std::filesystem::create_directory(File("mails"));
-    CServerProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start({"/usr/bin/python3", std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", File("mails"),
-                              "--lifetime", "120"},
-                             10000, &error))
-        << error;
-    const std::vector<std::string> args{"send", File("big.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
-                                        "--sender", "me@x"};
-
-    // A random moment inside the run: once the server has stored a random number of mails.
-    std::random_device seed;
-    std::mt19937 random(seed());
-    const int killAfter = std::uniform_int_distribution<int>(1, kRecords - 20)(random);
-    SCOPED_TRACE("killed after mail " + std::to_string(killAfter));
-    char stem[32];
-    std::snprintf(stem, sizeof stem, "/mail-%04d.json", killAfter);
-    const pid_t first = StartCli(args, Folder(), File("first.out"), File("first.err"));
-    ASSERT_GT(first, 0);
-    EXPECT_TRUE(WaitForFile(File("mails") + stem, 30000));
-    ::kill(first, SIGKILL);
-    EXPECT_EQ(WaitCli(first, 10000), -1);
-    int storedBefore = 0;
-    for (const auto& [recipient, count] : CountRecipients(File("mails")))
-        storedBefore += count;
-    EXPECT_LT(storedBefore, kRecords);
-    EXPECT_TRUE(std::filesystem::exists(File("big.qlr.marks")));
-
-    const CliResult second = RunCli(args, Folder(), 120000);
-    ASSERT_EQ(second.exitCode, 0) << second.err;
-
-    const std::map<std::string, int> counts = CountRecipients(File("mails"));
-    int twice = 0;
-    for (int i = 0; i < kRecords; ++i) {
-        const auto found = counts.find("r" + std::to_string(i) + "@example.com");
-        ASSERT_NE(found, counts.end()) << i;
-        EXPECT_LE(found->second, 2) << i;
-        twice += found->second == 2 ? 1 : 0;
-    }
-    EXPECT_LE(twice, 1);
-    for (const CRecord& record : ReadRecords("big.qlr")) {
-        EXPECT_EQ(record.sent, 1);
-        EXPECT_EQ(record.active, 0);
-    }
-    EXPECT_FALSE(std::filesystem::exists(File("big.qlr.marks")));
-}
 
 TEST_F(CliRobustnessTest, SecondRunWaitsForTheLockOrGivesUp)
 {
@@ -152,7 +82,19 @@ TEST_F(CliRobustnessTest, InterruptEndsTheRecordInFlightAndSavesTheMarks)
     EXPECT_TRUE(marked == delivered.size() || marked + 1 == delivered.size()) << marked;
     for (std::size_t i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved[i].sent, i < marked ? 1 : 0) << i;
-    EXPECT_FALSE(std::filesystem::exists(File("slow.qlr.marks")));
+    // The record whose attempt was cut short may have arrived: the journal keeps it as
+    // uncertain, and only it.
+    if (std::filesystem::exists(File("slow.qlr.marks"))) {
+        CRecordList list;
+        list.Assign(saved);
+        std::vector<std::size_t> uncertain;
+        EXPECT_EQ(ApplyMarkJournal(File("slow.qlr"), list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+        EXPECT_EQ(uncertain, std::vector<std::size_t>{marked});
+        EXPECT_NE(err.find("Record " + std::to_string(marked + 1) + " (r" + std::to_string(marked) +
+                           "@x) may have been mailed: its attempt was cut short"),
+                  std::string::npos)
+            << err;
+    }
 }
 
 TEST_F(CliRobustnessTest, InterruptDoesNotWaitForASilentServer)

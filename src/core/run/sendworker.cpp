@@ -37,7 +37,8 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
                            job->nCharsPerLine, job->pFiles);
     std::string finalMessage = kMessageSent;
 
-    const int lockTimeout = ReadIntWriteBack(settings::kMailMutexTimeout);
+    const int lockTimeout = job->bWriteBackSettings ? ReadIntWriteBack(settings::kMailMutexTimeout)
+                                                    : ReadInt(settings::kMailMutexTimeout);
     CMailLock lock;
     std::string lockError;
     const MailLockResult locked =
@@ -66,10 +67,22 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
         bool delivered = false;
         // nRetryCount counts attempts, and the pause follows every failed one, the last included.
+        bool hostStopped = false;
         while (attempt < job->nRetryCount && sending.load() == 1) {
+            if (!host.BeginAttempt()) {
+                hostStopped = true;
+                break;
+            }
             std::string reason;
             if (job->pDelivery->Deliver(mail, &host, &reason)) {
                 delivered = true;
+                break;
+            }
+            // Cut short by the abort: not a failure of the record, which stays as it was.
+            if (sending.load() != 1)
+                break;
+            if (!host.AttemptFailed()) {
+                hostStopped = true;
                 break;
             }
             host.ShowAttemptError(reason);
@@ -78,6 +91,11 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
             host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
         }
 
+        if (hostStopped) {
+            finalMessage = kErrorWhileSending;
+            stopped = true;
+            break;
+        }
         if (delivered) {
             ++sentCount;
             host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));

@@ -7,7 +7,7 @@
 
 enum class SendRunEnd {
     Finished,     // no further active record
-    Stopped,      // the user chose stop after a failed record
+    Stopped,      // the user chose stop after a failed record, or the host stopped the run
     Aborted,      // *pSending was found 0
     LockTimedOut, // the mail lock was not obtained in time (10005 shown)
     LockError,    // the lock file cannot be opened (10005 shown, the reason through ShowAttemptError)
@@ -27,6 +27,9 @@ struct SendRunResult {
 // "Sending to ..." statuses, makes up to nRetryCount attempts with a pause of nSleepTime units
 // after each failed one, marks a delivered record sent and deactivated, asks the host after a
 // record that failed every attempt (continue: deactivated; stop: the run ends, record untouched).
+// Each attempt is announced to the host (BeginAttempt) and a failed one reported (AttemptFailed);
+// when the host refuses either, the run ends as after stop. An attempt cut short by an abort
+// leaves its record as it was (active, not sent) unless the server had accepted the mail.
 // At the end: resets the cursor, shows "Send aborted at user request" when *pSending is 0, sets
 // *pSending to 0 and *pIdle to 1, releases the lock and shows the final message.
 // When the lock cannot be had: "Could not send the mail (no mutex available).", flags to idle,

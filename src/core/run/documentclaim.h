@@ -1,0 +1,36 @@
+#pragma once
+
+#include <string>
+
+// A mailing run's hold on its document: an flock(2) on the document file itself, so two runs of
+// one document exclude each other however they name it (a symbolic link, a hard link, a
+// relative path). The lock is taken without waiting: a second run is refused rather than left
+// to send from marks that the first run is about to change. The kernel drops the lock when the
+// holder dies, however it dies.
+//
+// Claim the document before reading it or its marks journal, so that what the run reads is what
+// the last run that held it left.
+class CDocumentClaim {
+public:
+    CDocumentClaim() = default;
+    ~CDocumentClaim();
+    CDocumentClaim(const CDocumentClaim&) = delete;
+    CDocumentClaim& operator=(const CDocumentClaim&) = delete;
+
+    // Locks the regular file at `path` (links followed). Checks after locking that `path` still
+    // names the locked file, since a run ending at that moment replaces it by rename; retries on
+    // the new file then. False with "<path>: <reason>" in `*error`: it cannot be opened, is not a
+    // regular file ("not a regular file"), or another run holds it ("in use by another mailing
+    // run").
+    [[nodiscard]] bool Claim(const std::string& path, std::string* error = nullptr);
+
+    bool IsHeld() const { return m_fd >= 0; }
+    void Release();
+
+private:
+    int m_fd = -1;
+};
+
+// The canonical name of an existing file (links and "." / ".." resolved); `path` itself when it
+// cannot be resolved (it does not exist yet, say).
+std::string CanonicalPath(const std::string& path);
