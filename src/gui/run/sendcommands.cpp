@@ -115,10 +115,16 @@ void CSendCommands::Send()
         return;
     std::string server;
     std::string sender;
-    if (!TransportComplete(server, sender)) {
+    // A sender with a line break would be refused by the server once per attempt for every
+    // record: it is put right in the Options dialog, or the run does not start.
+    if (!TransportComplete(server, sender) || SenderHoldsLineBreak(sender)) {
         (void)RunSendOptions(m_pFrame);
         if (!TransportComplete(server, sender)) {
             ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+        if (SenderHoldsLineBreak(sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
             return;
         }
     }

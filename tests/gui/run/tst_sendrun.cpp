@@ -19,6 +19,7 @@
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "document/quillerydoc.h"
+#include "fileio/wholefile.h"
 #include "editor/messageview.h"
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
@@ -69,6 +70,7 @@ private slots:
     void CloseIsRefusedDuringRun();
     void FrameDestroyedDuringRunEndsWorkerAndKeepsMarks();
     void MissingServerAsksForOptionsThenRefuses();
+    void SenderWithALineBreakAsksForOptionsThenRefuses();
     void WorkerThatCannotStartLeavesDocumentIdle();
 
 private:
@@ -510,6 +512,24 @@ void TestSendRun::MissingServerAsksForOptionsThenRefuses()
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kProvideRequiredInformation)});
     QVERIFY(!m_commands->HasRuns());
     QCOMPARE(m_child->Document()->m_bSending.load(), 0);
+    QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+}
+
+// The transport file can hold a CR inside the sender (no dialog writes one): the run is refused
+// once, before it starts, instead of failing every attempt of every record.
+void TestSendRun::SenderWithALineBreakAsksForOptionsThenRefuses()
+{
+    QVERIFY(WriteFileAtomically(MachineTransportPath(),
+                                "[SOFTWARE\\Orvel\\Dispatcher]\nSMTP server=127.0.0.1:9\nSender=me@x\rRCPT TO:<e@x>\n"));
+    std::string server;
+    std::string sender;
+    QCOMPARE(LoadTransportSettings(server, sender), kTransportOk);
+    QCOMPARE(sender, std::string("me@x\rRCPT TO:<e@x>"));
+    CModalResponder responder;
+    Send();
+    QCOMPARE(responder.otherDialogs, QStringList{QStringLiteral("COptionsDlg")});
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kSenderHoldsLineBreak)});
+    QVERIFY(!m_commands->HasRuns());
     QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
 }
 
