@@ -139,6 +139,30 @@ std::size_t ApplyEntries(std::string_view journal, CRecordList& records, std::ve
     return applied;
 }
 
+// The "B" lines of a journal whose attempt (same index and text) has no outcome after it, in
+// their order; the record list is not needed to tell.
+std::string OpenAttemptLines(std::string_view journal)
+{
+    if (journal.substr(0, kHeaderLine.size()) != kHeaderLine)
+        return std::string();
+    journal.remove_prefix(kHeaderLine.size());
+    std::vector<std::pair<std::pair<std::size_t, std::uint64_t>, std::string_view>> open;
+    for (std::size_t end; (end = journal.find('\n')) != std::string_view::npos; journal.remove_prefix(end + 1)) {
+        const std::string_view line = journal.substr(0, end + 1);
+        Entry entry;
+        if (!ParseEntry(line.substr(0, end), entry))
+            continue;
+        const auto key = std::make_pair(entry.index, entry.hash);
+        std::erase_if(open, [&key](const auto& item) { return item.first == key; });
+        if (entry.began && !entry.sent && !entry.deactivated && !entry.failed)
+            open.emplace_back(key, line);
+    }
+    std::string lines;
+    for (const auto& item : open)
+        lines.append(item.second);
+    return lines;
+}
+
 // The journal that keeps only the uncertain records of `records` (a header alone when none).
 std::string UncertainJournal(const CRecordList& records, const std::vector<std::size_t>& uncertain)
 {
@@ -433,17 +457,23 @@ JournalStatus ApplyMarkJournal(const std::string& documentPath, CRecordList& rec
 bool RemoveMarkJournal(const std::string& documentPath, std::string* error)
 {
     const std::string path = MarkJournalPath(documentPath);
-    const int fd = OpenLocked(path, LOCK_EX);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        if (error)
-            *error = errno == EWOULDBLOCK ? path + ": a mailing run is still writing it" : SystemError(path);
+    int fd = -1;
+    std::string bytes;
+    const JournalStatus status = ReadJournal(path, LOCK_EX, fd, bytes, error);
+    if (status == JournalStatus::None)
+        return true;
+    if (status != JournalStatus::Applied)
         return false;
-    }
-    const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    // Attempts without an outcome are no marks the document could hold: they stay.
+    const std::string open = OpenAttemptLines(bytes);
+    std::string reason;
+    bool removed = false;
+    if (!open.empty())
+        removed = WriteFileAtomically(path, std::string(kHeaderLine) + open, &reason, 0600);
+    else if (!(removed = ::unlink(path.c_str()) == 0 || errno == ENOENT))
+        reason = SystemError(path);
     if (!removed && error)
-        *error = SystemError(path);
+        *error = reason;
     ::close(fd);
     return removed;
 }

@@ -109,9 +109,10 @@ private:
                                              std::size_t* applied = nullptr, std::string* error = nullptr,
                                              std::vector<std::size_t>* uncertain = nullptr);
 
-// Removes the journal of `documentPath` once its marks are in the saved document. True when it
-// is gone (or was never there); false with the reason in `*error` when a run holds it or the
-// unlink failed.
+// Removes the journal of `documentPath` once its marks are in the saved document; attempts in it
+// that have no outcome (uncertain records) are no marks a document holds, so when there are any
+// the journal is replaced by one holding just them. True when that is done (or there was no
+// journal); false with the reason in `*error` when a run holds it or the change failed.
 [[nodiscard]] bool RemoveMarkJournal(const std::string& documentPath, std::string* error = nullptr);
 
 // Folds a journal into a document that was just opened from `documentPath`: applies it to the

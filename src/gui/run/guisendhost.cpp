@@ -62,3 +62,17 @@ void CGuiSendHost::ShowTransportNotice(const std::string& text)
 {
     OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
 }
+
+bool CGuiSendHost::BeginAttempt()
+{
+    bool begin = false;
+    OnUiThread([&begin](CSendUi& ui) { begin = ui.BeginAttempt(); });
+    return begin;
+}
+
+bool CGuiSendHost::AttemptFailed()
+{
+    bool goOn = true;
+    OnUiThread([&goOn](CSendUi& ui) { goOn = ui.AttemptFailed(); });
+    return goOn;
+}

@@ -19,6 +19,9 @@ public:
     virtual FailureAnswer AskAfterFailure(const std::string& address) = 0;
     // A message box with an OK button (the run's messages and the transport's notices).
     virtual void ShowMessage(const std::string& text) = 0;
+    // An attempt on the record at the cursor begins / the attempt failed (CSendHost).
+    virtual bool BeginAttempt() { return true; }
+    virtual bool AttemptFailed() { return true; }
 };
 
 // The send loop's host in the GUI: called on the worker thread, it carries every request over to
@@ -44,6 +47,9 @@ public:
     FailureAnswer AskAfterFailure(const std::string& address) override;
     void ShowMessage(const std::string& text) override;
     void ShowTransportNotice(const std::string& text) override;
+    // Once detached no attempt begins.
+    bool BeginAttempt() override;
+    bool AttemptFailed() override;
 
 private:
     // Runs `request` on the context's thread and waits for it; does nothing once detached.

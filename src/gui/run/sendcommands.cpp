@@ -1,6 +1,7 @@
 #include "run/sendcommands.h"
 
 #include <QAction>
+#include <QFile>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -24,9 +26,11 @@
 #include "records/recordlistbox.h"
 #include "recordfiles/databaseview.h"
 #include "run/maillock.h"
+#include "run/markjournal.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
+#include "run/uncertainprompt.h"
 #include "settings/sendoptions.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
@@ -141,6 +145,21 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     if (records)
         records->CommitEdit();
 
+    // Records whose mail was in flight when an earlier run died may have arrived: the user
+    // decides, once, before the run.
+    std::vector<std::size_t> uncertain;
+    if (records && !doc->PathName().isEmpty()) {
+        CRecordList marks = records->List();
+        (void)ApplyMarkJournal(QFile::encodeName(doc->PathName()).toStdString(), marks, nullptr, nullptr, &uncertain);
+    }
+    UncertainAnswer uncertainAnswer = UncertainAnswer::SendAgain;
+    if (!uncertain.empty()) {
+        QStringList texts;
+        for (const std::size_t index : uncertain)
+            texts << FromBytes(records->List().GetRecord(index).text);
+        uncertainAnswer = AskAboutUncertainRecords(m_pFrame, texts);
+    }
+
     using namespace settings;
     auto job = std::make_unique<SendJob>();
     job->nRetryCount = ReadInt(kRetryCount);
@@ -164,6 +183,10 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    if (uncertainAnswer == UncertainAnswer::Leave)
+        run->LeaveOut(std::set<std::size_t>(uncertain.begin(), uncertain.end()));
+    else if (uncertainAnswer == UncertainAnswer::MarkSent)
+        run->MarkSentBeforeRun(uncertain);
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

@@ -5,7 +5,9 @@
 #include <atomic>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "run/guisendhost.h"
@@ -57,6 +59,12 @@ public:
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
 
+    // Records of an earlier run that may have been mailed (see CMarkJournal), before Start:
+    // LeaveOut keeps the run from mailing them; MarkSentBeforeRun marks them sent and inactive
+    // (journalled like a delivery).
+    void LeaveOut(std::set<std::size_t> indexes) { m_leftOut = std::move(indexes); }
+    void MarkSentBeforeRun(const std::vector<std::size_t>& indexes);
+
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
 
@@ -71,8 +79,12 @@ private:
     void MarkRecord(RecordMark mark, int value) override;
     FailureAnswer AskAfterFailure(const std::string& address) override;
     void ShowMessage(const std::string& text) override;
+    bool BeginAttempt() override;
+    bool AttemptFailed() override;
 
     void StopWorker();
+    bool OpenJournal();
+    bool JournalFailure();
     void OnWorkerFinished(const SendRunResult& result);
     void JournalMark(std::size_t index, bool sent, bool deactivated);
     void FlushPendingSent();
@@ -99,6 +111,11 @@ private:
     CMarkJournal m_journal;
     bool m_bJournalFailed = false;
     bool m_bJournalWritten = false;
+    bool m_bJournalFailureShown = false;
+    std::string m_journalError;
+    // The record whose attempt began and has no outcome yet.
+    std::optional<std::size_t> m_openAttempt;
+    std::set<std::size_t> m_leftOut;
     // A delivered record is marked sent and then deactivated; the two go into one entry.
     std::optional<std::size_t> m_pendingSent;
 

@@ -1,7 +1,9 @@
 // Mailing runs from a document window, end to end: the real main frame and panes, the core send
 // loop on its worker thread, and real SMTP peers on 127.0.0.1.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QMessageBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -71,6 +73,7 @@ private slots:
     void FrameDestroyedDuringRunEndsWorkerAndKeepsMarks();
     void MissingServerAsksForOptionsThenRefuses();
     void SenderWithALineBreakAsksForOptionsThenRefuses();
+    void UncertainRecordsAreSentAgainMarkedSentOrLeft();
     void WorkerThatCannotStartLeavesDocumentIdle();
 
 private:
@@ -531,6 +534,55 @@ void TestSendRun::SenderWithALineBreakAsksForOptionsThenRefuses()
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kSenderHoldsLineBreak)});
     QVERIFY(!m_commands->HasRuns());
     QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+}
+
+// A record whose mail was in flight when an earlier run died: Send asks once, and the answer
+// decides whether it is mailed, marked sent or left out (and stays uncertain).
+void TestSendRun::UncertainRecordsAreSentAgainMarkedSentOrLeft()
+{
+    QVERIFY(StartSmtpServer());
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("uncertain.qlr"));
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    struct Round {
+        const char* button;
+        int mails;
+        int sentOfB;
+        int activeOfB;
+        bool journalStays;
+    };
+    const Round rounds[] = {{"Leave", 2, 0, 1, true}, {"Mark sent", 2, 1, 0, false}, {"Send again", 3, 1, 0, false}};
+    int mails = 0;
+    for (const Round& round : rounds) {
+        RecordList()->SetRecords(Records({"a@example.com", "b@example.com", "c@example.com"}));
+        QVERIFY(m_child->SaveTo(path));
+        {
+            CMarkJournal journal;
+            QVERIFY(journal.Open(nativePath));
+            QVERIFY(journal.AppendAttemptStart(1, "b@example.com"));
+        }
+        CModalResponder responder;
+        responder.onMessageBox = [&round](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons()) {
+                if (button->text() == QLatin1String(round.button)) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        m_finished->clear();
+        Send();
+        QVERIFY(WaitForRunEnd());
+        QVERIFY2(!responder.messages.isEmpty() && responder.messages.first().contains(QStringLiteral("\nb@example.com\n")),
+                 qPrintable(responder.messages.join(QStringLiteral("|"))));
+        mails += round.mails;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(MailFile(mails, "json")), 5000);
+        QTest::qWait(100);
+        QVERIFY2(!QFile::exists(MailFile(mails + 1, "json")), round.button);
+        QCOMPARE(Marks(true), (std::vector<int>{1, round.sentOfB, 1}));
+        QCOMPARE(Marks(false), (std::vector<int>{0, round.activeOfB, 0}));
+        QCOMPARE(QFile::exists(path + QStringLiteral(".marks")), round.journalStays);
+    }
 }
 
 void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()
