@@ -14,6 +14,7 @@
 
 #include <fcntl.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -387,6 +388,36 @@ TEST_F(CliMarksTest, DevZeroAsAnyInputFileIsRefusedWithOneLine)
         EXPECT_TRUE(S_ISCHR(info.st_mode));
     }
     EXPECT_EQ(ReadRecords("d.qlr")[0].active, 1);
+}
+
+// Memory that runs out (here a limit on the address space, a 20 MB document) ends the program
+// with one line and exit 2 rather than an abort; a small document still goes through.
+TEST_F(CliMarksTest, AllocationFailureEndsWithOneLine)
+{
+    WriteDocument("huge.qlr", "S", "B", {""}, "(none)", {{std::string(20u << 20, 'x'), 1, 0}});
+    WriteDocument("small.qlr", "S", "B", {""}, "(none)", {{"a@x", 1, 0}});
+    const auto runLimited = [this](const std::string& document, std::string& err) {
+        const std::string errPath = File("limited.err");
+        const std::string documentPath = File(document);
+        const std::string out = File("out-" + document);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const rlimit limit{32u << 20, 32u << 20};
+            ::setrlimit(RLIMIT_AS, &limit);
+            const int fd = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+            ::dup2(fd, 2);
+            ::execl(QUILLERY_CLI_PATH, QUILLERY_CLI_PATH, "send", documentPath.c_str(), "--dry-run", out.c_str(),
+                    "--sender", "me@x", "--no-save", static_cast<char*>(nullptr));
+            ::_exit(127);
+        }
+        const int code = WaitCli(child, 30000);
+        err = ReadFileBytes(errPath);
+        return code;
+    };
+    std::string err;
+    EXPECT_EQ(runLimited("huge.qlr", err), 2);
+    EXPECT_EQ(err, "quillery-cli: out of memory\n");
+    EXPECT_EQ(runLimited("small.qlr", err), 0) << err;
 }
 
 // A dry run that saves nothing leaves the settings file as it was: no key written back.

@@ -281,3 +281,47 @@ TEST(DocumentClaim, HoldsTheFileTheNameNamesAfterARename)
 }
 
 }  // namespace
+
+namespace {
+
+// Folding on open and removing after a save put every mark into the document, but an uncertain
+// record is no mark: the journal keeps it, and only it.
+TEST(FoldMarkJournal, KeepsUncertainRecordsInTheJournal)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    {
+        CDocumentData data;
+        data.records.Assign(ThreeRecords().Records());
+        ASSERT_TRUE(SaveDocumentFile(doc, data));
+        CMarkJournal journal;
+        ASSERT_TRUE(journal.Open(doc));
+        ASSERT_TRUE(journal.AppendAttemptStart(0, "Ann;a@x"));
+        ASSERT_TRUE(journal.Append(0, "Ann;a@x", true, true));
+        ASSERT_TRUE(journal.AppendAttemptStart(2, "Cid;c@x"));
+    }
+    CDocumentData opened;
+    ASSERT_TRUE(LoadDocumentFile(doc, opened));
+    EXPECT_EQ(FoldMarkJournal(doc, opened), JournalStatus::Applied);
+    EXPECT_EQ(opened.records.GetRecord(0).sent, 1);
+    CRecordList list = ThreeRecords();
+    std::vector<std::size_t> uncertain;
+    EXPECT_EQ(ApplyMarkJournal(doc, list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{2});
+    EXPECT_EQ(list.GetRecord(0).sent, 0);  // that mark went into the document
+
+    ASSERT_TRUE(RemoveMarkJournal(doc));
+    EXPECT_EQ(ApplyMarkJournal(doc, list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{2});
+
+    // Once settled (here: the record failed its attempt), a save removes the journal.
+    {
+        CMarkJournal journal;
+        ASSERT_TRUE(journal.Open(doc));
+        ASSERT_TRUE(journal.AppendAttemptFailed(2, "Cid;c@x"));
+    }
+    ASSERT_TRUE(RemoveMarkJournal(doc));
+    EXPECT_FALSE(Exists(MarkJournalPath(doc)));
+}
+
+}  // namespace
