@@ -191,42 +191,47 @@ bool WriteFileAtomically(const std::string& path, const std::string& bytes, std:
     // A writer killed between linkat and rename (or on a file system without unnamed files)
     // leaves a named temporary; the next write of the file clears it.
     RemoveStaleTemporaries(target);
+    const auto writeContents = [&](int fd) {
+        if (!WriteAll(fd, bytes)) return errno;
+        if (exists) {
+            if (fchmod(fd, existing.st_mode & 07777) != 0) return errno;
+        } else if (newFileMode >= 0) {
+            if (fchmod(fd, static_cast<mode_t>(newFileMode)) != 0) return errno;
+        }
+        return fsync(fd) != 0 ? errno : 0;
+    };
     std::string temporary;
+    int reason = 0;
     int fd = open(folder.c_str(), O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
-    const bool anonymous = fd >= 0;
-    if (!anonymous) {
+    if (fd >= 0) {
+        reason = writeContents(fd);
+        if (reason == 0) {
+            // rename cannot take an unnamed file; it gets a name only for the instant before.
+            const std::string self = "/proc/self/fd/" + std::to_string(fd);
+            int linkReason = EEXIST;
+            for (int attempt = 0; attempt < 100 && linkReason == EEXIST; ++attempt) {
+                temporary = TemporaryName(target);
+                linkReason = linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0 ? 0 : errno;
+            }
+            if (linkReason != 0) {
+                // No /proc, say: the bytes go through a named temporary instead.
+                temporary.clear();
+                close(fd);
+                fd = -1;
+            }
+        }
+    }
+    if (fd < 0 && reason == 0) {
         for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
             temporary = TemporaryName(target);
             fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
             if (fd < 0 && errno != EEXIST) break;
         }
-    }
-    if (fd < 0) {
-        SetError(error, path, errno);
-        return false;
-    }
-
-    int reason = 0;
-    if (!WriteAll(fd, bytes)) reason = errno;
-    if (reason == 0) {
-        if (exists) {
-            if (fchmod(fd, existing.st_mode & 07777) != 0) reason = errno;
-        } else if (newFileMode >= 0) {
-            if (fchmod(fd, static_cast<mode_t>(newFileMode)) != 0) reason = errno;
+        if (fd < 0) {
+            SetError(error, path, errno);
+            return false;
         }
-    }
-    if (reason == 0 && fsync(fd) != 0) reason = errno;
-    if (reason == 0 && anonymous) {
-        // rename cannot take an unnamed file; it gets a name only for the instant before.
-        const std::string self = "/proc/self/fd/" + std::to_string(fd);
-        for (int attempt = 0; attempt < 100; ++attempt) {
-            temporary = TemporaryName(target);
-            if (linkat(AT_FDCWD, self.c_str(), AT_FDCWD, temporary.c_str(), AT_SYMLINK_FOLLOW) == 0) break;
-            reason = errno;
-            temporary.clear();
-            if (reason != EEXIST) break;
-        }
-        if (!temporary.empty()) reason = 0;
+        reason = writeContents(fd);
     }
     if (close(fd) != 0 && reason == 0) reason = errno;
     if (reason == 0 && rename(temporary.c_str(), target.c_str()) != 0) reason = errno;
