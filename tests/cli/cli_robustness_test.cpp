@@ -19,6 +19,95 @@ namespace {
 
 class CliRobustnessTest : public CliTest {};
 
+// Every recipient of the stored mails, counted (the server writes one .json per mail).
+std::map<std::string, int> CountRecipients(const std::string& folder)
+{
+    std::map<std::string, int> counts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const std::string text = ReadFileBytes(entry.path());
+        const std::size_t open = text.find("[\"");
+        const std::size_t close = text.find("\"]");
+        if (open != std::string::npos && close != std::string::npos)
+            ++counts[text.substr(open + 2, close - open - 2)];
+    }
+    return counts;
+}
+
+TEST_F(CliRobustnessTest, KilledRunRunAgainMailsNobodyTwiceAndListsTheOneInFlight)
+{
+    constexpr int kRecords = 200;
+    std::vector<CRecord> records;
+    for (int i = 0; i < kRecords; ++i)
+        records.push_back(CRecord{"r" + std::to_string(i) + "@example.com", 1, 0});
+    WriteDocument("big.qlr", "Hello", "Body line\r\n", {""}, "(none)", records);
+
+    std::filesystem::create_directory(File("mails"));
+    CServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start({"/usr/bin/python3", std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", File("mails"),
+                              "--lifetime", "120"},
+                             10000, &error))
+        << error;
+    const std::vector<std::string> args{"send", File("big.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
+                                        "--sender", "me@x"};
+
+    // A random moment inside the run: once the server has stored a random number of mails.
+    std::random_device seed;
+    std::mt19937 random(seed());
+    const int killAfter = std::uniform_int_distribution<int>(1, kRecords - 20)(random);
+    SCOPED_TRACE("killed after mail " + std::to_string(killAfter));
+    char stem[32];
+    std::snprintf(stem, sizeof stem, "/mail-%04d.json", killAfter);
+    const pid_t first = StartCli(args, Folder(), File("first.out"), File("first.err"));
+    ASSERT_GT(first, 0);
+    EXPECT_TRUE(WaitForFile(File("mails") + stem, 30000));
+    ::kill(first, SIGKILL);
+    EXPECT_EQ(WaitCli(first, 10000), -1);
+    int storedBefore = 0;
+    for (const auto& [recipient, count] : CountRecipients(File("mails")))
+        storedBefore += count;
+    EXPECT_LT(storedBefore, kRecords);
+    EXPECT_TRUE(std::filesystem::exists(File("big.qlr.marks")));
+
+    const CliResult second = RunCli(args, Folder(), 120000);
+    ASSERT_EQ(second.exitCode, 0) << second.err;
+    // The record in flight at the kill may have arrived: it is left out and listed, not mailed.
+    int missing = 0;
+    const std::map<std::string, int> afterResume = CountRecipients(File("mails"));
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string address = "r" + std::to_string(i) + "@example.com";
+        const auto found = afterResume.find(address);
+        if (found == afterResume.end()) {
+            ++missing;
+            EXPECT_NE(second.err.find("(" + address + ") may have been mailed"), std::string::npos) << second.err;
+        } else {
+            EXPECT_EQ(found->second, 1) << address;
+        }
+    }
+    EXPECT_LE(missing, 1);
+
+    std::vector<std::string> resend = args;
+    resend.push_back("--resend-uncertain");
+    const CliResult third = RunCli(resend, Folder(), 120000);
+    ASSERT_EQ(third.exitCode, 0) << third.err;
+    const std::map<std::string, int> counts = CountRecipients(File("mails"));
+    int twice = 0;
+    for (int i = 0; i < kRecords; ++i) {
+        const auto found = counts.find("r" + std::to_string(i) + "@example.com");
+        ASSERT_NE(found, counts.end()) << i;
+        EXPECT_LE(found->second, 2) << i;
+        twice += found->second == 2 ? 1 : 0;
+    }
+    EXPECT_LE(twice, 1);
+    for (const CRecord& record : ReadRecords("big.qlr")) {
+        EXPECT_EQ(record.sent, 1);
+        EXPECT_EQ(record.active, 0);
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("big.qlr.marks")));
+}
+
 TEST_F(CliRobustnessTest, SecondRunWaitsForTheLockOrGivesUp)
 {
     WriteDocument("a.qlr", "S", "B", {""}, "(none)", {{"a@x", 1, 0}});
