@@ -12,8 +12,8 @@
 // The send loop's host for the command line: statuses and messages go to a stream (stderr), one
 // per line; the records are the document's own list; the answer after a failed record is fixed
 // in advance; every mark goes to the marks journal (when one is given) as soon as the record's
-// outcome is known, in a single entry per record. Each attempt is journalled as begun before it
-// starts and as failed when it fails; the first journal write that fails stops the run (no mail
+// outcome is known, in a single entry per record. Each attempt is journalled as begun right
+// before DATA and as failed when it fails; the first journal write that fails stops the run (no mail
 // goes out whose mark could not be kept) with a line that says why.
 class CCliSendHost : public CSendHost {
 public:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "run/mailpreparer.h"
@@ -15,8 +16,12 @@ public:
     virtual ~CMailDelivery() = default;
 
     // True when the mail was delivered. `host` (may be null) shows attachment notices; `*error`
-    // (when given) says why on false.
+    // (when given) says why on false. Calls beforeData (when set) once the mail is about to go
+    // out (for SMTP: right before DATA) and delivers nothing when it returns false.
     [[nodiscard]] virtual bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) = 0;
+
+    // Set by the send loop, which journals there that an attempt may reach the recipient.
+    std::function<bool()> beforeData;
 };
 
 // SendMail over one fresh connection per mail. With `reloadTransportSettings` the server and

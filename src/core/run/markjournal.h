@@ -25,7 +25,7 @@ class CDocumentData;
 // While a run writes the journal it holds an flock on it, so a fold by another process
 // (the GUI opening the same document) can tell that the journal is still growing.
 //
-// Each attempt to mail a record is journalled as begun before the mail goes out, and as failed
+// Each attempt to mail a record is journalled as begun right before DATA, and as failed
 // when it did not deliver (a delivery is its sent mark). A record whose last attempt began with
 // no outcome after it is *uncertain*: the run died or was aborted while the mail was in flight,
 // and it may have arrived. Uncertain records outlive the save of the document: the journal then

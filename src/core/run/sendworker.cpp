@@ -57,6 +57,13 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     int failedCount = 0;
     bool stopped = false;
     PreparedMail mail;
+    // The attempt is announced once the mail may reach the server (before DATA), so an attempt
+    // that never got that far leaves nothing uncertain.
+    bool refused = false;
+    job->pDelivery->beforeData = [&host, &refused] {
+        refused = !host.BeginAttempt();
+        return !refused;
+    };
     while (sending.load() == 1) {
         const std::optional<std::string> record = host.GetNextActiveRecord(false);
         if (!record)
@@ -69,13 +76,14 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         // nRetryCount counts attempts, and the pause follows every failed one, the last included.
         bool hostStopped = false;
         while (attempt < job->nRetryCount && sending.load() == 1) {
-            if (!host.BeginAttempt()) {
-                hostStopped = true;
-                break;
-            }
             std::string reason;
+            refused = false;
             if (job->pDelivery->Deliver(mail, &host, &reason)) {
                 delivered = true;
+                break;
+            }
+            if (refused) {
+                hostStopped = true;
                 break;
             }
             // Cut short by the abort: not a failure of the record, which stays as it was.
@@ -116,6 +124,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         // Otherwise the run was aborted with attempts left: the record stays as it was.
     }
 
+    job->pDelivery->beforeData = nullptr;
     host.GetNextActiveRecord(true);
     const bool aborted = sending.load() == 0;
     if (aborted)

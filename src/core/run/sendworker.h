@@ -27,7 +27,8 @@ struct SendRunResult {
 // "Sending to ..." statuses, makes up to nRetryCount attempts with a pause of nSleepTime units
 // after each failed one, marks a delivered record sent and deactivated, asks the host after a
 // record that failed every attempt (continue: deactivated; stop: the run ends, record untouched).
-// Each attempt is announced to the host (BeginAttempt) and a failed one reported (AttemptFailed);
+// Each attempt is announced to the host (BeginAttempt, through pDelivery->beforeData, right
+// before the mail may go out) and a failed one reported (AttemptFailed);
 // when the host refuses either, the run ends as after stop. An attempt cut short by an abort
 // leaves its record as it was (active, not sent) unless the server had accepted the mail.
 // At the end: resets the cursor, shows "Send aborted at user request" when *pSending is 0, sets

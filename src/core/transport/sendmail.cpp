@@ -25,5 +25,6 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
+    session.SetBeforeData(config.beforeData);
     return session.DeliverMessage(config.server, config.sender, recipients, message, error, composer.CleanLines());
 }

@@ -21,6 +21,9 @@ struct CTransportConfig {
     std::function<bool()> abortRequested;
     // The moment written in the Date line; empty means the current time.
     std::function<std::time_t()> clock;
+    // Called right before DATA, once the server has taken the sender and the recipients: from
+    // here on the mail may arrive. False ends the attempt there, undelivered. May be empty.
+    std::function<bool()> beforeData;
 };
 
 // Composes one mail (ComposeMessage, with host showing attachment notices before any connection

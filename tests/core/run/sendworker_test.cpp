@@ -74,6 +74,9 @@ class CScriptedDelivery : public CMailDelivery {
 public:
     bool Deliver(const PreparedMail& mail, CTransportHost*, std::string* error) override
     {
+        // An attempt that fails before the mail could go out (no connection) never calls it.
+        if (reachesData && beforeData && !beforeData())
+            return false;
         mails.push_back(mail);
         times.push_back(std::chrono::steady_clock::now());
         if (onAttempt)
@@ -90,6 +93,7 @@ public:
     std::vector<PreparedMail> mails;
     std::vector<std::chrono::steady_clock::time_point> times;
     std::function<void()> onAttempt;
+    bool reachesData = true;
 };
 
 class SendWorkerTest : public ::testing::Test {
@@ -262,6 +266,18 @@ TEST_F(SendWorkerTest, AbortDuringTheLastAttemptLeavesTheRecordAsItWas)
     EXPECT_EQ(host.records.GetRecord(0).sent, 0);
     EXPECT_EQ(host.records.GetRecord(1).active, 1);
     EXPECT_EQ(host.failedAttempts, 0);
+}
+
+// An attempt that failed before the mail could go out is not announced, so nothing about it is
+// uncertain; its failure is still reported.
+TEST_F(SendWorkerTest, AttemptThatNeverReachedTheServerIsNotAnnounced)
+{
+    delivery.script = {false};
+    delivery.reachesData = false;
+    const SendRunResult result = Run(1, {{"Ann;a@x", 1, 0}});
+    EXPECT_EQ(result.failedCount, 1);
+    EXPECT_EQ(host.begun, 0);
+    EXPECT_EQ(host.failedAttempts, 1);
 }
 
 // The server answered the data before the abort was seen: the record was delivered.
