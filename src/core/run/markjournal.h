@@ -100,7 +100,6 @@ private:
     std::chrono::steady_clock::time_point m_lastSync;
 };
 
-
 // Applies the journal of `documentPath` to `records` in memory. `applied` (when given) gets the
 // number of entries that matched their record; `uncertain` (when given) the indexes, in
 // increasing order, of the records left uncertain. The journal stays on disk. A torn last entry
