@@ -26,6 +26,7 @@ void CDocumentClaim::Release()
 bool CDocumentClaim::Claim(const std::string& path, std::string* error)
 {
     Release();
+    m_heldElsewhere = false;
     const auto fail = [&](const std::string& reason) {
         if (error)
             *error = path + ": " + reason;
@@ -48,6 +49,7 @@ bool CDocumentClaim::Claim(const std::string& path, std::string* error)
         if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
             const int reason = errno;
             ::close(fd);
+            m_heldElsewhere = reason == EWOULDBLOCK;
             return fail(reason == EWOULDBLOCK ? "in use by another mailing run" : std::strerror(reason));
         }
         struct stat named {};
@@ -57,6 +59,7 @@ bool CDocumentClaim::Claim(const std::string& path, std::string* error)
         }
         ::close(fd);
     }
+    m_heldElsewhere = true;
     return fail("in use by another mailing run");
 }
 

@@ -25,10 +25,13 @@ public:
     [[nodiscard]] bool Claim(const std::string& path, std::string* error = nullptr);
 
     bool IsHeld() const { return m_fd >= 0; }
+    // After a failed Claim: true when it failed because another run holds the document.
+    bool HeldElsewhere() const { return m_heldElsewhere; }
     void Release();
 
 private:
     int m_fd = -1;
+    bool m_heldElsewhere = false;
 };
 
 // The canonical name of an existing file (links and "." / ".." resolved); `path` itself when it

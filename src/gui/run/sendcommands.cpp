@@ -25,6 +25,7 @@
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
 #include "recordfiles/databaseview.h"
+#include "run/documentclaim.h"
 #include "run/maillock.h"
 #include "run/markjournal.h"
 #include "run/sendjob.h"
@@ -132,12 +133,23 @@ void CSendCommands::Send()
             return;
         }
     }
-    if (!StartRun(child, server, sender))
+    // Another run (another program's, through any name) mailing from this file would mail from
+    // marks this one is about to change. A document whose file cannot be opened runs unclaimed.
+    auto claim = std::make_unique<CDocumentClaim>();
+    const QString documentPath = child->Document()->PathName();
+    std::string claimError;
+    if (!documentPath.isEmpty() && !claim->Claim(QFile::encodeName(documentPath).toStdString(), &claimError) &&
+        claim->HeldElsewhere()) {
+        ShowMessage(m_pFrame, QFile::decodeName(claimError.c_str()));
+        return;
+    }
+    if (!StartRun(child, server, sender, std::move(claim)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
-bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
+bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                             std::unique_ptr<CDocumentClaim> claim)
 {
     CQuilleryDoc* doc = child->Document();
     const CPaneSet& panes = child->Panes();
@@ -183,6 +195,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    run->HoldClaim(std::move(claim));
     if (uncertainAnswer == UncertainAnswer::Leave)
         run->LeaveOut(std::set<std::size_t>(uncertain.begin(), uncertain.end()));
     else if (uncertainAnswer == UncertainAnswer::MarkSent)

@@ -3,9 +3,11 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <string>
 
 class CChildFrame;
+class CDocumentClaim;
 class CMainFrame;
 class CQuilleryDoc;
 class CSendRun;
@@ -55,7 +57,8 @@ signals:
     void runFinished(CQuilleryDoc* doc);
 
 private:
-    bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender);
+    bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                  std::unique_ptr<CDocumentClaim> claim);
     void OnRunFinished(CSendRun* run);
     void TearDownAll();
 

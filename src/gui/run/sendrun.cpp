@@ -15,6 +15,7 @@
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
 #include "records/recordlistbox.h"
+#include "run/documentclaim.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
@@ -136,6 +137,7 @@ void CSendRun::StopWorker()
     m_worker.join();
     FlushPendingSent();
     FinishJournal(false);
+    m_pClaim.reset();
     HideProgress();
 }
 
@@ -147,6 +149,7 @@ void CSendRun::OnWorkerFinished(const SendRunResult& result)
     m_result = result;
     FlushPendingSent();
     FinishJournal(true);
+    m_pClaim.reset();
     HideProgress();
     emit finished();
 }
@@ -172,6 +175,11 @@ std::optional<std::string> CSendRun::NextRecord(bool reset)
     while (record && m_leftOut.count(static_cast<std::size_t>(m_pRecords->List().Cursor())) != 0)
         record = m_pRecords->GetNextActiveRecord(false);
     return record;
+}
+
+void CSendRun::HoldClaim(std::unique_ptr<CDocumentClaim> claim)
+{
+    m_pClaim = std::move(claim);
 }
 
 void CSendRun::MarkSentBeforeRun(const std::vector<std::size_t>& indexes)

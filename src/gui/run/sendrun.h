@@ -16,6 +16,7 @@
 #include "run/sendworker.h"
 #include "transport/sendmail.h"
 
+class CDocumentClaim;
 class CMailDelivery;
 class CMainFrame;
 class CQuilleryDoc;
@@ -64,6 +65,8 @@ public:
     // (journalled like a delivery).
     void LeaveOut(std::set<std::size_t> indexes) { m_leftOut = std::move(indexes); }
     void MarkSentBeforeRun(const std::vector<std::size_t>& indexes);
+    // The run's hold on its document file, kept until the run has ended.
+    void HoldClaim(std::unique_ptr<CDocumentClaim> claim);
 
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
@@ -116,6 +119,7 @@ private:
     // The record whose attempt began and has no outcome yet.
     std::optional<std::size_t> m_openAttempt;
     std::set<std::size_t> m_leftOut;
+    std::unique_ptr<CDocumentClaim> m_pClaim;
     // A delivered record is marked sent and then deactivated; the two go into one entry.
     std::optional<std::size_t> m_pendingSent;
 

@@ -16,6 +16,7 @@
 #include <QStatusBar>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 #include "app/childframe.h"
 #include "app/commandids.h"
@@ -26,6 +27,7 @@
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
+#include "run/documentclaim.h"
 #include "run/maillock.h"
 #include "run/markjournal.h"
 #include "run/sendcommands.h"
@@ -74,6 +76,7 @@ private slots:
     void MissingServerAsksForOptionsThenRefuses();
     void SenderWithALineBreakAsksForOptionsThenRefuses();
     void UncertainRecordsAreSentAgainMarkedSentOrLeft();
+    void DocumentMailedByAnotherRunIsRefused();
     void WorkerThatCannotStartLeavesDocumentIdle();
 
 private:
@@ -583,6 +586,32 @@ void TestSendRun::UncertainRecordsAreSentAgainMarkedSentOrLeft()
         QCOMPARE(Marks(false), (std::vector<int>{0, round.activeOfB, 0}));
         QCOMPARE(QFile::exists(path + QStringLiteral(".marks")), round.journalStays);
     }
+}
+
+// Another run (here: a hold through a hard link, as the command line takes) owns the file: Send
+// says so and starts nothing; once it is free, Send runs.
+void TestSendRun::DocumentMailedByAnotherRunIsRefused()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("claimed.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    const std::string other = QFile::encodeName(path).toStdString() + "-link";
+    QCOMPARE(::link(QFile::encodeName(path).constData(), other.c_str()), 0);
+    auto elsewhere = std::make_unique<CDocumentClaim>();
+    QVERIFY(elsewhere->Claim(other));
+    {
+        CModalResponder responder;
+        Send();
+        QCOMPARE(responder.messages, QStringList{path + QStringLiteral(": in use by another mailing run")});
+        QVERIFY(!m_commands->HasRuns());
+        QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+    }
+    elsewhere.reset();
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(Marks(true), std::vector<int>{1});
 }
 
 void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()
