@@ -77,6 +77,7 @@ private slots:
     void SenderWithALineBreakAsksForOptionsThenRefuses();
     void UncertainRecordsAreSentAgainMarkedSentOrLeft();
     void DocumentMailedByAnotherRunIsRefused();
+    void JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail();
     void WorkerThatCannotStartLeavesDocumentIdle();
 
 private:
@@ -612,6 +613,29 @@ void TestSendRun::DocumentMailedByAnotherRunIsRefused()
     Send();
     QVERIFY(WaitForRunEnd());
     QCOMPARE(Marks(true), std::vector<int>{1});
+}
+
+// Marks that could not be kept would let the next run mail again: the run stops at the first
+// journal write that fails (here the journal is held elsewhere), before any mail goes out.
+void TestSendRun::JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("stuck.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    CMarkJournal elsewhere;
+    QVERIFY(elsewhere.Open(nativePath));
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    const QString expected = QFile::decodeName(MarkJournalPath(nativePath).c_str()) +
+                             QStringLiteral(": in use by another mailing run: no further mark can be kept, so the run stops");
+    QVERIFY2(responder.messages.contains(expected), qPrintable(responder.messages.join(QStringLiteral("|"))));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(MailFile(1, "json")));
+    QCOMPARE(Marks(true), (std::vector<int>{0, 0}));
+    QCOMPARE(Marks(false), (std::vector<int>{1, 1}));
 }
 
 void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()
