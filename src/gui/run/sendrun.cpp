@@ -169,6 +169,11 @@ std::optional<std::string> CSendRun::NextRecord(bool reset)
         // Counted when the run reaches the list (after the lock wait), as the loop will see it.
         m_bCounted = true;
         m_nTotal = ActiveRecordCount(m_pRecords->List());
+        for (const std::size_t index : m_leftOut) {
+            const CRecordList& list = m_pRecords->List();
+            if (index < list.GetCount() && list.GetRecord(index).active != 0 && !list.GetRecord(index).text.empty())
+                --m_nTotal;
+        }
         UpdateProgress();
     }
     std::optional<std::string> record = m_pRecords->GetNextActiveRecord(reset);

@@ -586,6 +586,7 @@ void TestSendRun::UncertainRecordsAreSentAgainMarkedSentOrLeft()
         QCOMPARE(Marks(true), (std::vector<int>{1, round.sentOfB, 1}));
         QCOMPARE(Marks(false), (std::vector<int>{0, round.activeOfB, 0}));
         QCOMPARE(QFile::exists(path + QStringLiteral(".marks")), round.journalStays);
+        QCOMPARE(m_commands->ProgressBar()->maximum(), round.mails);
     }
 }
 
