@@ -1,5 +1,7 @@
 #pragma once
 
+#include <cstdint>
+#include <optional>
 #include <string>
 
 // A mailing run's hold on its document: an flock(2) on the document file itself, so two runs of
@@ -33,6 +35,19 @@ private:
     int m_fd = -1;
     bool m_heldElsewhere = false;
 };
+
+// Which file a path names and its state. Two stamps of one path differ when the file was
+// replaced (a save by rename) or written in between.
+struct FileStamp {
+    std::uint64_t device = 0;
+    std::uint64_t inode = 0;
+    std::int64_t size = 0;
+    std::int64_t modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+
+// The stamp of the file at `path` (links followed); nothing when it cannot be looked at.
+std::optional<FileStamp> StampFile(const std::string& path);
 
 // The canonical name of an existing file (links and "." / ".." resolved); `path` itself when it
 // cannot be resolved (it does not exist yet, say).

@@ -3,10 +3,12 @@
 #include <QObject>
 #include <QString>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/panes.h"
+#include "run/documentclaim.h"
 
 // One open mailing. While the document is open its persistent values live in the panes;
 // the document itself keeps the run flags, the field-name list used for splitting records,
@@ -49,6 +51,11 @@ public:
     // the panes are then untouched. On success the document takes `path` and is unmodified.
     [[nodiscard]] bool LoadFile(const QString& path, QString* error = nullptr);
 
+    // True when the document has a file and the file at its path is no longer the one it last
+    // read or wrote: another program (a mailing run of the command line, say) replaced it, so
+    // the marks shown may be out of date.
+    bool FileChangedOnDisk() const;
+
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
@@ -58,4 +65,5 @@ private:
     bool m_bModified = false;
     QString m_pathName;
     QString m_title;
+    std::optional<FileStamp> m_fileStamp;
 };

@@ -143,6 +143,13 @@ void CSendCommands::Send()
         ShowMessage(m_pFrame, QFile::decodeName(claimError.c_str()));
         return;
     }
+    // The marks in the window are those of the file as it was read or saved; another run may
+    // have mailed from it and marked it since.
+    if (child->Document()->FileChangedOnDisk()) {
+        ShowMessage(m_pFrame, documentPath + QStringLiteral(": changed on disk since it was opened or saved (by another "
+                                                             "mailing run, say); open it again before sending."));
+        return;
+    }
     if (!StartRun(child, server, sender, std::move(claim)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();

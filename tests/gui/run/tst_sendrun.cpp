@@ -21,6 +21,7 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "document/documentfile.h"
 #include "document/quillerydoc.h"
 #include "fileio/wholefile.h"
 #include "editor/messageview.h"
@@ -78,6 +79,7 @@ private slots:
     void UncertainRecordsAreSentAgainMarkedSentOrLeft();
     void DocumentMailedByAnotherRunIsRefused();
     void JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail();
+    void DocumentReplacedOnDiskSinceOpeningIsNotMailedFrom();
     void WorkerThatCannotStartLeavesDocumentIdle();
 
 private:
@@ -637,6 +639,39 @@ void TestSendRun::JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail()
     QVERIFY(!QFile::exists(MailFile(1, "json")));
     QCOMPARE(Marks(true), (std::vector<int>{0, 0}));
     QCOMPARE(Marks(false), (std::vector<int>{1, 1}));
+}
+
+// Another run mailed from the file and saved its marks after the window read it: the window's
+// marks are stale, and a run from them would mail those recipients again.
+void TestSendRun::DocumentReplacedOnDiskSinceOpeningIsNotMailedFrom()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("replaced.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    CDocumentData mailed;
+    QVERIFY(LoadDocumentFile(QFile::encodeName(path).toStdString(), mailed));
+    mailed.records.TakeLoadedRecords();
+    mailed.records.SetSent(0, 1);
+    mailed.records.SetActive(0, 0);
+    QVERIFY(SaveDocumentFile(QFile::encodeName(path).toStdString(), mailed));
+
+    {
+        CModalResponder responder;
+        Send();
+        QCOMPARE(responder.messages.size(), 1);
+        QVERIFY2(responder.messages.first().startsWith(path + QStringLiteral(": changed on disk since it was opened")),
+                 qPrintable(responder.messages.first()));
+        QVERIFY(!m_commands->HasRuns());
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(MailFile(1, "json")));
+    }
+    // Saved again from the window (the user's choice), it is the window's file once more.
+    QVERIFY(m_child->SaveTo(path));
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(Marks(true), (std::vector<int>{1, 1}));
 }
 
 void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()
