@@ -180,8 +180,8 @@ TEST_F(CliMarksTest, RunsThroughASymlinkAndAHardLinkAtOnceMailEveryoneOnce)
     std::filesystem::create_symlink(File("doc.qlr"), File("soft.qlr"));
     std::filesystem::create_hard_link(File("doc.qlr"), File("hard.qlr"));
     WriteSettings("[Send Options]\nSleep Time=0\n[MailMutex]\nTimeout=30000\n");
-    // 150 ms per mail: the first run is still going when the second starts.
-    CLoopbackSmtpServer server({}, CLoopbackSmtpServer::Behaviour::Accept, 150);
+    // 300 ms per mail: the first run is still going when the second starts.
+    CLoopbackSmtpServer server({}, CLoopbackSmtpServer::Behaviour::Accept, 300);
     const std::string port = "127.0.0.1:" + std::to_string(server.Port());
     const pid_t soft = StartCli({"send", File("soft.qlr"), "--server", port, "--sender", "me@x"}, Folder(),
                                 File("soft.out"), File("soft.err"));
@@ -296,7 +296,12 @@ TEST_F(CliMarksTest, TermDuringTheLastAttemptLeavesTheRecordActive)
     const pid_t run = StartCli({"send", File("slow.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                 "--sender", "me@x"},
                                Folder(), File("slow.out"), File("slow.err"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Once the attempt is journalled (right before DATA) the server holds the mail and waits.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (ReadFileBytes(File("slow.qlr.marks")).find("\n0 B ") == std::string::npos &&
+           std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
     ::kill(run, SIGTERM);
     EXPECT_EQ(WaitCli(run, 10000), 0);
     const std::string err = ReadFileBytes(File("slow.err"));
