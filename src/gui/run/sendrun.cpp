@@ -256,7 +256,7 @@ bool CSendRun::BeginAttempt()
 bool CSendRun::AttemptFailed()
 {
     if (!m_openAttempt || !m_pRecords)
-        return !m_bJournalFailed || m_documentPath.empty();
+        return !m_bJournalFailed || m_documentPath.empty() || JournalFailure();
     const std::size_t index = *m_openAttempt;
     m_openAttempt.reset();
     if (index >= m_pRecords->List().GetCount() || !OpenJournal())
