@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <cstring>
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
@@ -30,8 +31,8 @@ class CliMarksTest : public CliTest {
 protected:
     void TearDown() override
     {
-        if (!m_mounted.empty())
-            ::umount2(m_mounted.c_str(), MNT_DETACH);
+        if (!m_mounted.empty() && ::umount2(m_mounted.c_str(), MNT_DETACH) != 0)
+            ADD_FAILURE() << m_mounted << " stays mounted: " << std::strerror(errno);
         CliTest::TearDown();
     }
 
