@@ -84,7 +84,8 @@ QAction* CMainFrame::Action(int commandId) const
 
 int CMainFrame::MenuId() const
 {
-    return m_menusDocument.constFirst()->menuAction()->isVisible() ? kMenuDocument : kMenuNoDocument;
+    return menuBar()->actions().contains(m_menusDocument.constFirst()->menuAction()) ? kMenuDocument
+                                                                                   : kMenuNoDocument;
 }
 
 QList<QMenu*> CMainFrame::VisibleMenus() const
@@ -170,12 +171,19 @@ void CMainFrame::ConnectFrameCommands()
 void CMainFrame::UpdateMenus()
 {
     const bool hasDocument = ActiveChildFrame() != nullptr;
-    for (QMenu* menu : m_menusNoDocument)
-        menu->menuAction()->setVisible(!hasDocument);
-    for (QMenu* menu : m_menusDocument)
-        menu->menuAction()->setVisible(hasDocument);
+    // Only the shown set of menus stands in the menu bar: a hidden menu would still be listed to
+    // assistive technology, and the items both sets share would report the hidden one's state.
+    QList<QAction*> shown;
+    for (QMenu* menu : hasDocument ? m_menusDocument : m_menusNoDocument)
+        shown.append(menu->menuAction());
+    if (menuBar()->actions() != shown) {
+        for (QAction* action : menuBar()->actions())
+            menuBar()->removeAction(action);
+        menuBar()->addActions(shown);
+    }
     using namespace command;
-    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kImportMessage, kExportMessage,
+    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kImportMessage, kExportMessage, kImportRecords,
+                   kExportRecords,
                    kSelectMessageFont, kWindowCascade, kWindowTile, kWindowArrange, kHelpTopics, kNextPane,
                    kPreviousPane})
         Action(id)->setEnabled(hasDocument);

@@ -6,6 +6,7 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 #include "app/mainframe.h"
@@ -219,7 +220,9 @@ void CDatabaseView::OnFocusChanged(QWidget* old, QWidget* now)
 {
     const bool wasInside = old && isAncestorOf(old);
     const bool isInside = now && isAncestorOf(now);
-    if (wasInside == isInside)
+    // The menu bar takes the focus while Alt is pressed alone and hands it back on Escape: an
+    // open edit goes on meanwhile.
+    if (wasInside == isInside || qobject_cast<QMenuBar*>(now))
         return;
     if (isInside) {
         // Activated: an open record edit is taken over before the fields may change.

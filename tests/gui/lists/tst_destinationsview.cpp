@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -136,6 +137,24 @@ private slots:
         // What the text box then shows: one line per line feed, no blank lines between.
         CMessagePreviewDlg dialog("", "", "", "one\r\ntwo\nthree", QFont());
         QCOMPARE(dialog.BodyEdit()->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+    }
+
+    void PreviewValues_AreTheirAccessibleNames()
+    {
+        CMessagePreviewDlg dialog("Hello Ann", "me@example.com", "ann@example.com", "body", QFont());
+        const struct {
+            const char* objectName;
+            const char* value;
+            const char* caption;
+        } values[] = {{"subject", "Hello Ann", "Subject:"}, {"from", "me@example.com", "From:"},
+                      {"to", "ann@example.com", "To:"}};
+        for (const auto& value : values) {
+            auto* label = dialog.findChild<QLabel*>(QLatin1String(value.objectName));
+            QVERIFY(label);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+            QCOMPARE(accessible->text(QAccessible::Name), QLatin1String(value.value));
+            QCOMPARE(accessible->text(QAccessible::Description), QLatin1String(value.caption));
+        }
     }
 
     void Deactivation_CommitsTheRecordEditor()

@@ -1,6 +1,7 @@
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -77,11 +78,22 @@ void TestFrames::Menus_SwitchBetweenNoDocumentAndDocument()
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(Entries(frame.VisibleMenus().at(2)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));
     QVERIFY(!frame.VisibleMenus().at(2)->actions().at(0)->isEnabled());
+    // Only the shown menus stand in the menu bar, so assistive technology lists no other.
+    QCOMPARE(frame.menuBar()->actions().size(), 3);
+    // Without a document only New and Open on the toolbar are enabled.
+    QStringList enabledButtons;
+    for (QAction* action : frame.ToolBar()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabledButtons.append(action->text());
+    QCOMPARE(enabledButtons, (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O"}));
 
     frame.NewDocument();
     QCOMPARE(frame.MenuId(), kMenuDocument);
     QCOMPARE(Titles(frame.VisibleMenus()),
              (QStringList{"&File", "&Edit", "&Records", "&Import", "&Export", "&View", "&Window", "&Help"}));
+    QCOMPARE(frame.menuBar()->actions().size(), 8);
+    QVERIFY(frame.Action(command::kImportRecords)->isEnabled());
+    QVERIFY(frame.Action(command::kExportRecords)->isEnabled());
 
     frame.ActiveChildFrame()->parentWidget()->close();
     QTRY_COMPARE(frame.MenuId(), kMenuNoDocument);
