@@ -118,16 +118,18 @@ private slots:
         // Relative paths, so the names may hold the backslash and colon of other systems.
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_sandbox->Folder()));
-        for (const char* name : {"C:\\docs\\a.pdf", "C:b.txt", "plain"}) {
+        QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+        for (const char* name : {"C:\\docs\\a.pdf", "C:b.txt", "plain", "sub/whole.pdf"}) {
             QFile file(QString::fromLatin1(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         CMessagePreviewInput input;
         input.bodyTemplate = "Body<%ATTACH \"C:\\docs\\a.pdf\" DESCRIPTION \"The A\" %>"
-                             "<%ATTACH \"C:b.txt\" DESCRIPTION \"Bee\" %><%ATTACH \"plain\" %>";
+                             "<%ATTACH \"C:b.txt\" DESCRIPTION \"Bee\" %><%ATTACH \"plain\" %>"
+                             "<%ATTACH \"sub/whole.pdf\" %>";
         const CMessagePreview preview = BuildMessagePreview(input, "");
         QVERIFY(QDir::setCurrent(previous));
-        QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \n"));
+        QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \nsub/whole.pdf  \n"));
     }
 
     void ToDisplayLineEnds_ShowsEveryLineFeedAsOneBreak()

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
@@ -320,6 +321,26 @@ private slots:
         QCOMPARE(m_list->selectionModel()->selectedRows().size(), 1);
         QVERIFY(m_list->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(m_doc->IsModified());
+    }
+
+    void Rows_ExposeTheirMarksToAssistiveTechnology()
+    {
+        m_list = std::make_unique<CRecordListBox>(m_doc.get());
+        m_list->SetRecords({CRecord{"a", 1, 0}, CRecord{"b", 0, 1}});
+        QVERIFY(ShowActive(*m_list, 400, 200));
+        const QStringList wanted{QStringLiteral("active, not sent"), QStringLiteral("inactive, sent")};
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list.get());
+        QVERIFY(list);
+        const auto descriptions = [list] {
+            QStringList texts;
+            for (int i = 0; i < list->childCount(); ++i)
+                if (list->child(i)->role() == QAccessible::ListItem)
+                    texts.append(list->child(i)->text(QAccessible::Description));
+            return texts;
+        };
+        QCOMPARE(descriptions(), wanted);
+        ClickRow(*m_list, 0, -24);  // the active mark
+        QCOMPARE(descriptions().constFirst(), QStringLiteral("inactive, not sent"));
     }
 
     void MarkClick_PreviewColumnPressesTheMarkAndAsksThePane()
