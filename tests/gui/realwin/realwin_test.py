@@ -186,6 +186,8 @@ def panes(program, workdir):
         start(s)
         subject = s.main.find(role="text", name="Subject")
         exercise_text(s, None, subject)
+        # The document is modified now; its title shows no stray mark.
+        expect_equal(s.main.name, "Quillery - [Message1]", "main window title")
         body = s.main.find(role="text", name="Message")
         exercise_text(s, None, body)
         records = s.main.find(role="list", name="Records list")
@@ -425,7 +427,7 @@ def commands(program, workdir):
         expect_equal(s.main.name, "Quillery", "title without a document")
         menus = [m.name for m in s.top_menus()]
         expect_equal(menus, ["File", "View", "Help"], "menus without a document")
-        enabled = [b.name.split("\t")[0] for b in s.toolbar_buttons() if b.enabled()]
+        enabled = [b.name for b in s.toolbar_buttons() if b.enabled()]
         expect_equal(enabled, ["New", "Open"], "toolbar buttons enabled without a document")
         click_every_toolbar_button(s, skip=("New",))
         click_every_menu_item(s, skip=("New", "Exit", "Recent File"))

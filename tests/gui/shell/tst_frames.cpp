@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -200,6 +201,12 @@ void TestFrames::ToolBar_ButtonsTipsAndPrompts()
     QCOMPARE(frame.Action(command::kImportRecords)->toolTip(), QStringLiteral("Import records"));
     QCOMPARE(frame.Action(command::kImportRecords)->statusTip(), QStringLiteral("Import records from a database"));
     QCOMPARE(frame.Action(command::kAbortSend)->toolTip(), QStringLiteral("Abort Send"));
+    // Buttons are named by their command, without the menu's shortcut.
+    QStringList names;
+    for (int id : {command::kFileNew, command::kFileOpen, command::kFileSave, command::kSend})
+        names.append(QAccessible::queryAccessibleInterface(frame.ToolBar()->widgetForAction(frame.Action(id)))
+                         ->text(QAccessible::Name));
+    QCOMPARE(names, (QStringList{"New", "Open", "Save", "Send"}));
 
     frame.Action(command::kViewToolbar)->trigger();
     QVERIFY(frame.ToolBar()->isHidden());
