@@ -104,6 +104,23 @@ void CMainFrame::CreateStatusBar()
     statusBar()->addWidget(m_pIdleMessage, 1);
     m_pKeyIndicators = new CKeyIndicators(statusBar());
     connect(Action(command::kViewStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+    // A toolbar button's prompt is taken back when the pointer leaves the button; hiding the
+    // toolbar or the status bar under the pointer sends no such leave, so the prompt is taken
+    // back here.
+    for (int id : {command::kViewToolbar, command::kViewStatusBar})
+        connect(Action(id), &QAction::toggled, this, &CMainFrame::ClearButtonPrompt);
+}
+
+void CMainFrame::ClearButtonPrompt()
+{
+    const QString shown = statusBar()->currentMessage();
+    if (shown.isEmpty())
+        return;
+    for (QAction* action : m_pToolBar->actions())
+        if (!action->isSeparator() && action->statusTip() == shown) {
+            statusBar()->clearMessage();
+            return;
+        }
 }
 
 void CMainFrame::ConnectFrameCommands()

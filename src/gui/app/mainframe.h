@@ -86,6 +86,7 @@ private:
     void UpdateWindowMenu();
     void UpdateRecentFileMenu();
     void ArrangeIcons();
+    void ClearButtonPrompt();
     QMdiSubWindow* AddChildFrame(CChildFrame* frame);
 
     QMdiArea* m_pMdiArea;

@@ -229,6 +229,19 @@ void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(&frame, &leave);
     QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    // Switching the toolbar and the status bar off and on under a button takes its prompt
+    // back; a send status stays.
+    for (int id : {command::kViewToolbar, command::kViewStatusBar}) {
+        QApplication::sendEvent(&frame, &prompt);
+        frame.Action(id)->trigger();
+        frame.Action(id)->trigger();
+        QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    }
+    frame.ShowSendStatus(QStringLiteral("Sending to a@example.com"));
+    frame.Action(command::kViewToolbar)->trigger();
+    frame.Action(command::kViewToolbar)->trigger();
+    QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Sending to a@example.com"));
+    frame.statusBar()->clearMessage();
     QVERIFY(frame.IdleMessage()->isVisible());
 
     CKeyIndicators* indicators = frame.KeyIndicators();
