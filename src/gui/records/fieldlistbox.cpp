@@ -137,3 +137,8 @@ void CFieldListBox::OnEditorFocusLost()
 {
     CommitEdit();
 }
+
+QString CFieldListBox::MarkToolTip(int) const
+{
+    return QStringLiteral("Preview this field's values");
+}

@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "document/quillerydoc.h"
 #include "guitestsupport.h"
@@ -341,6 +342,25 @@ private slots:
         QCOMPARE(descriptions(), wanted);
         ClickRow(*m_list, 0, -24);  // the active mark
         QCOMPARE(descriptions().constFirst(), QStringLiteral("inactive, not sent"));
+    }
+
+    void Marks_HaveToolTips()
+    {
+        Make({"a", "b"});
+        const struct {
+            int fromRight;
+            const char* tip;
+        } cases[] = {{8, "Sent: click to switch"}, {24, "Active: click to switch"},
+                     {40, "Preview the message to this record"}};
+        QWidget* viewport = m_list->viewport();
+        const int y = m_list->visualRect(m_list->model()->index(1, 0)).center().y();
+        for (const auto& c : cases) {
+            const QPoint pos(viewport->width() - c.fromRight, y);
+            QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+            QApplication::sendEvent(viewport, &help);
+            QTRY_COMPARE(QToolTip::text(), QLatin1String(c.tip));
+        }
+        QToolTip::hideText();
     }
 
     void MarkClick_PreviewColumnPressesTheMarkAndAsksThePane()
