@@ -20,12 +20,15 @@
 #include "app/commandids.h"
 #include "app/editcommands.h"
 #include "app/keyindicators.h"
+#include "app/recordcountindicator.h"
 #include "app/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "document/quillerydoc.h"
 #include "editor/messagefilecommands.h"
 #include "editor/messagefont.h"
+#include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 #include "run/sendcommands.h"
 #include "settings/sendoptions.h"
 
@@ -102,6 +105,8 @@ void CMainFrame::CreateStatusBar()
     m_pIdleMessage = new QLabel(QStringLiteral("For Help, press F1"));
     m_pIdleMessage->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(m_pIdleMessage, 1);
+    m_pRecordCount = new CRecordCountIndicator(statusBar());
+    statusBar()->addPermanentWidget(m_pRecordCount);
     m_pKeyIndicators = new CKeyIndicators(statusBar());
     connect(Action(command::kViewStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
     // A toolbar button's prompt is taken back when the pointer leaves the button; hiding the
@@ -204,6 +209,9 @@ void CMainFrame::UpdateMenus()
                    kSelectMessageFont, kWindowCascade, kWindowTile, kWindowArrange, kHelpTopics, kNextPane,
                    kPreviousPane})
         Action(id)->setEnabled(hasDocument);
+    CChildFrame* frame = ActiveChildFrame();
+    m_pRecordCount->Follow(frame && frame->Panes().destinations ? frame->Panes().destinations->RecordList()->model()
+                                                                : nullptr);
     UpdateWindowMenu();
     UpdateRecentFileMenu();
 }

@@ -16,6 +16,7 @@
 #include "app/commandids.h"
 #include "app/keyindicators.h"
 #include "app/mainframe.h"
+#include "app/recordcountindicator.h"
 #include "app/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
@@ -23,6 +24,7 @@
 #include "guitestsupport.h"
 #include "recordfiles/databaseview.h"
 #include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 #include "settings/settingsaccess.h"
 
 namespace {
@@ -251,6 +253,18 @@ void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
     // Offscreen there is no keyboard state to read: the indicators stay blank.
     QVERIFY(!CKeyIndicators::PlatformReportsLocks());
     QVERIFY(indicators->CapsIndicator()->text().isEmpty());
+
+    // The record count follows the active document's records and their marks.
+    QVERIFY(frame.RecordCount()->text().isEmpty());
+    CChildFrame* child = frame.NewDocument();
+    CRecordListBox* records = child->Panes().destinations->RecordList();
+    records->SetRecords({CRecord{"a", 1, 0}, CRecord{"b", 0, 1}, CRecord{"c", 1, 1}});
+    QCOMPARE(frame.RecordCount()->text(), QStringLiteral("3 records, 2 active, 2 sent"));
+    records->model()->setData(records->model()->index(0, 0), QString(), Qt::EditRole);
+    records->model()->removeRow(0);
+    QCOMPARE(frame.RecordCount()->text(), QStringLiteral("2 records, 1 active, 2 sent"));
+    child->parentWidget()->close();
+    QTRY_VERIFY(frame.RecordCount()->text().isEmpty());
 
     frame.Action(command::kViewStatusBar)->trigger();
     QVERIFY(frame.statusBar()->isHidden());
