@@ -18,6 +18,7 @@
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/commandids.h"
+#include "app/disabledprompts.h"
 #include "app/editcommands.h"
 #include "app/keyindicators.h"
 #include "app/recordcountindicator.h"
@@ -105,6 +106,8 @@ void CMainFrame::CreateStatusBar()
     m_pIdleMessage = new QLabel(QStringLiteral("For Help, press F1"));
     m_pIdleMessage->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(m_pIdleMessage, 1);
+    for (QMenu* menu : m_menusNoDocument + m_menusDocument)
+        ShowPromptsOfDisabledItems(menu, statusBar());
     m_pRecordCount = new CRecordCountIndicator(statusBar());
     statusBar()->addPermanentWidget(m_pRecordCount);
     m_pKeyIndicators = new CKeyIndicators(statusBar());

@@ -244,6 +244,20 @@ void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
     frame.Action(command::kViewToolbar)->trigger();
     QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Sending to a@example.com"));
     frame.statusBar()->clearMessage();
+
+    // A disabled menu item shows its prompt too while the pointer rests on it.
+    QMenu* help = frame.VisibleMenus().at(2);
+    help->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QAction* topics = help->actions().at(0);  // Help Topics, disabled without a document
+    QVERIFY(!topics->isEnabled());
+    QVERIFY(!topics->statusTip().isEmpty());
+    const QPointF at = help->actionGeometry(topics).center();
+    QMouseEvent move(QEvent::MouseMove, at, help->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(help, &move);
+    QTRY_COMPARE(frame.statusBar()->currentMessage(), topics->statusTip());
+    help->hide();
+    QTRY_VERIFY(frame.statusBar()->currentMessage().isEmpty());
     QVERIFY(frame.IdleMessage()->isVisible());
 
     CKeyIndicators* indicators = frame.KeyIndicators();
