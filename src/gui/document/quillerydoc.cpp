@@ -66,6 +66,7 @@ bool CQuilleryDoc::SaveFile(const QString& path, QString* error)
     data.emailFieldName = m_panes.database->EmailFieldName();
     data.separator = m_panes.database->Separator();
     data.fieldNames = m_panes.database->FieldNames();
+    data.extras = m_extras;
 
     std::string reason;
     if (!SaveDocumentFile(NativePath(path), data, &reason)) {
@@ -104,6 +105,7 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
                                                                           : data.records.ReleaseLoadedRecords());
     m_panes.database->SetFieldNames(data.fieldNames);
     m_fieldNames = std::move(data.m_fieldNames);
+    m_extras = std::move(data.extras);
 
     SetPathName(path);
     // Filling the panes reports changes; a document just read is unmodified.

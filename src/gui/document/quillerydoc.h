@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/panes.h"
+#include "document/mailingextras.h"
 
 // One open mailing. While the document is open its persistent values live in the panes;
 // the document itself keeps the run flags, the field-name list used for splitting records,
@@ -22,6 +23,9 @@ public:
     std::atomic<int> m_bIdle{1};
     // Non-empty entries of the data-field list, in list order (rebuilt by the data-fields pane).
     std::vector<std::string> m_fieldNames;
+    // The file's extension-block values (Cc, Bcc, Reply-To, ...): read on open, written on save,
+    // handed to each run.
+    CMailingExtras m_extras;
 
     void SetPanes(const CPaneSet& panes);
     const CPaneSet& Panes() const { return m_panes; }
