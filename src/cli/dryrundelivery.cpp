@@ -19,7 +19,8 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
     // The body is written from the mail itself, not from a copy of it inside the composed text.
     const CMailComposer::Pieces pieces =
-        m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host);
+        m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host,
+                                     &mail.extras);
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;

@@ -17,6 +17,7 @@ const char kUsage[] =
     "  preview DOC.qlr [--record N]\n"
     "      Print to stdout, byte for byte, the mail a run would compose for record N\n"
     "      (1-based, counting every record; default: the first active record with text).\n"
+    "      A Bcc, which the mail does not show, is named on stderr.\n"
     "  send DOC.qlr [--server HOST[:PORT]] [--sender ADDR] [--dry-run DIR]\n"
     "               [--on-failure continue|stop] [--no-save]\n"
     "      Mail every active record. Server and sender come from the transport store\n"
@@ -34,6 +35,12 @@ const char kUsage[] =
     "  export DOC.qlr OUT.txt [--separator SEP] [--header]\n"
     "      Export Records, with SEP between the fields (default: the document's\n"
     "      separator), with the Delimiter/Email/Headings header when --header is given.\n"
+    "  set DOC.qlr [--subject TEXT] [--body-file FILE] [--cc TEXT] [--bcc TEXT]\n"
+    "              [--reply-to TEXT]\n"
+    "      Set the subject, the body (the file's text, its line ends made CR LF) and the\n"
+    "      Cc, Bcc and Reply-To templates (tags as in the subject; an empty TEXT clears\n"
+    "      one). Cc and Reply-To become header lines, Bcc only envelope recipients.\n"
+    "      DOC.qlr is created when missing.\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -75,6 +82,8 @@ int main(int argc, char** argv)
         return RunImport(args);
     if (command == "export")
         return RunExport(args);
+    if (command == "set")
+        return RunSet(args);
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

@@ -87,11 +87,15 @@ int RunPreview(const std::vector<std::string>& args)
     const int charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
+    preparer.SetHeaderTemplates(document.extras.cc, document.extras.bcc, document.extras.replyTo);
     PreparedMail mail;
     preparer.Prepare(record.text, mail);
     CStderrNotice notices;
-    const std::string message =
-        ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments, std::time(nullptr), &notices);
+    const std::string message = ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments,
+                                               std::time(nullptr), &notices, &mail.extras);
+    // Bcc never shows in the mail itself; the envelope would carry these too.
+    if (!mail.extras.bcc.empty())
+        PrintError("Bcc (envelope only): " + mail.extras.bcc);
     std::fwrite(message.data(), 1, message.size(), stdout);
     return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
 }

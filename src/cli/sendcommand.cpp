@@ -155,6 +155,9 @@ int RunSend(const std::vector<std::string>& args)
     // The document stays as loaded until the run ends, so the run reads the body from it.
     job->pBodyTemplate = &document.body;
     job->strSubject = document.subject;
+    job->strCc = document.extras.cc;
+    job->strBcc = document.extras.bcc;
+    job->strReplyTo = document.extras.replyTo;
     job->strEmailField = document.emailFieldName;
     job->strSeparator = document.separator;
     job->fieldNames = document.m_fieldNames;

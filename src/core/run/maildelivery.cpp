@@ -11,5 +11,6 @@ bool CSmtpDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std:
 {
     if (m_reloadTransportSettings)
         (void)LoadTransportSettings(m_config.server, m_config.sender);
-    return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error);
+    return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error,
+                    &mail.extras);
 }

@@ -24,7 +24,8 @@ CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTempla
       m_charsPerLine(charsPerLine),
       m_fieldMode(!m_emailField.empty() && !m_separator.empty() && !m_fieldNames.empty()),
       m_subjectExpander(MakeExpander(files)),
-      m_bodyExpander(MakeExpander(files))
+      m_bodyExpander(MakeExpander(files)),
+      m_pFiles(files)
 {
     if (m_fieldMode) {
         for (const std::string& name : m_fieldNames)
@@ -40,6 +41,39 @@ void CMailPreparer::UseBodyTemplate(const std::string& bodyTemplate)
 {
     m_bodyTemplate = std::string();
     m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields);
+}
+
+void CMailPreparer::SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo)
+{
+    m_headerTemplates.clear();
+    if (cc.empty() && bcc.empty() && replyTo.empty())
+        return;
+    m_headerTemplates.reserve(3);
+    for (std::string* text : {&cc, &bcc, &replyTo}) {
+        HeaderTemplate& header = m_headerTemplates.emplace_back(HeaderTemplate{std::move(*text), MakeExpander(m_pFiles)});
+        header.expander.SetTemplate(header.text, kSubjectWidth, m_fields);
+    }
+}
+
+std::string CMailPreparer::ExpandHeader(HeaderTemplate& header)
+{
+    std::string value;
+    if (header.text.empty())
+        return value;
+    if (m_fieldMode) {
+        header.expander.ClearResult();
+        header.expander.Expand();
+        value = header.expander.GetResult();
+    } else {
+        value = header.text;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.back()))
+        value.pop_back();
+    std::size_t start = 0;
+    while (start < value.size() && blank(value[start]))
+        ++start;
+    return value.substr(start);
 }
 
 void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
@@ -58,6 +92,12 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
         mail.address = recordText;
     }
     mail.address = RemoveSpaces(std::move(mail.address));
+    mail.extras = MailExtras();
+    if (!m_headerTemplates.empty()) {
+        mail.extras.cc = ExpandHeader(m_headerTemplates[0]);
+        mail.extras.bcc = ExpandHeader(m_headerTemplates[1]);
+        mail.extras.replyTo = ExpandHeader(m_headerTemplates[2]);
+    }
     mail.attachments.clear();
     for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
         mail.attachments.emplace_back(attachment.description, attachment.path);

@@ -6,6 +6,7 @@
 #include "records/fieldmap.h"
 #include "template/templateexpander.h"
 #include "transport/composemessage.h"
+#include "transport/mailextras.h"
 
 class CTemplateFileSource;
 
@@ -15,6 +16,7 @@ struct PreparedMail {
     std::string subject;
     std::string body;
     MailAttachments attachments;  // those of the body's expansion
+    MailExtras extras;            // Cc, Bcc, Reply-To expanded like the subject; empty when not set
 };
 
 // Expands the subject and the body for one record after another, as the send loop does.
@@ -44,6 +46,11 @@ public:
     void UseBodyTemplate(const std::string& bodyTemplate);
     void UseBodyTemplate(std::string&&) = delete;
 
+    // The Cc, Bcc and Reply-To templates of the run (empty ones add nothing). Each is expanded
+    // for every record as the subject is, at the subject's width, and trimmed of blanks at both
+    // ends; outside field mode each is used as written, as the subject is.
+    void SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo);
+
     // Fills `mail` for the record text.
     void Prepare(const std::string& recordText, PreparedMail& mail);
 
@@ -58,6 +65,14 @@ private:
     FieldMap m_fields;
     CTemplateExpander m_subjectExpander;
     CTemplateExpander m_bodyExpander;
+    struct HeaderTemplate {
+        std::string text;
+        CTemplateExpander expander;
+    };
+    CTemplateFileSource* m_pFiles;
+    std::vector<HeaderTemplate> m_headerTemplates;  // Cc, Bcc, Reply-To, once set
+
+    std::string ExpandHeader(HeaderTemplate& header);
 };
 
 // Every space (code 32) removed; tabs and other bytes stay.

@@ -37,6 +37,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
                            job->fieldNames, job->nCharsPerLine, job->pFiles);
     if (job->pBodyTemplate)
         preparer.UseBodyTemplate(*job->pBodyTemplate);
+    preparer.SetHeaderTemplates(job->strCc, job->strBcc, job->strReplyTo);
     std::string finalMessage = kMessageSent;
 
     const int lockTimeout = ReadIntWriteBack(settings::kMailMutexTimeout);

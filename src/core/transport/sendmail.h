@@ -9,6 +9,7 @@
 
 class CMailComposer;
 class CTransportHost;
+struct MailExtras;
 
 // What SendMail needs from the settings and the run, given by the caller for each mail.
 struct CTransportConfig {
@@ -26,12 +27,14 @@ struct CTransportConfig {
 // Composes one mail (ComposeMessage, with host showing attachment notices before any connection
 // is made) and delivers it over one fresh connection to config.server (CSmtpSession). Returns
 // true exactly when the server accepted the data. On false, *error (when given) says why in one
-// line. host may be null. recipients is not changed and may hold several addresses.
+// line. host may be null. recipients is not changed and may hold several addresses. extras (may be
+// null) adds the Cc and Reply-To lines to the mail and the Cc and Bcc addresses to the envelope
+// (EnvelopeRecipients).
 [[nodiscard]] bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
                             const std::string& body, const MailAttachments& attachments, CTransportHost* host,
-                            std::string* error = nullptr);
+                            std::string* error = nullptr, const MailExtras* extras = nullptr);
 
 // As above, composing with composer (see CMailComposer), whose buffers a run of mails reuses.
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
-                            CTransportHost* host, std::string* error = nullptr);
+                            CTransportHost* host, std::string* error = nullptr, const MailExtras* extras = nullptr);

@@ -145,6 +145,9 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     (void)WriteInt(kSleepTime, job->nSleepTime);
     job->strBody = panes.message->Body();
     job->strSubject = panes.message->Subject();
+    job->strCc = doc->m_extras.cc;
+    job->strBcc = doc->m_extras.bcc;
+    job->strReplyTo = doc->m_extras.replyTo;
     job->strEmailField = panes.database->EmailFieldName();
     job->strSeparator = panes.database->Separator();
     // A copy: the data-fields pane may rebuild the document's list while the run reads it.

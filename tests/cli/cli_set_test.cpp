@@ -1,0 +1,124 @@
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "clifixture.h"
+#include "clirunner.h"
+#include "document/documentfile.h"
+#include "serverprocess.h"
+
+namespace {
+
+const std::string kPython = "/usr/bin/python3";
+
+class CliSetTest : public CliTest {
+protected:
+    std::string Doc() const { return File("offer.qlr"); }
+
+    // Builds the mailing the way a script would: set, then import.
+    void BuildMailing()
+    {
+        WriteFileBytes(File("body.txt"), "Dear <%FIELD_Name%>,\nhere is your offer.\n");
+        WriteFileBytes(File("people.txt"),
+                       "Delimiter:;\r\nEmail:Mail\r\nHeadings:Name;Mail;Boss\r\n"
+                       "Ann;ann@example.com;Boss Lee <boss@example.com>\r\n"
+                       "Bob;bob@example.com;\r\n");
+        const CliResult set = RunCli({"set", Doc(), "--subject", "Offer for <%FIELD_Name%>", "--body-file",
+                                      File("body.txt"), "--cc", "<%FIELD_Boss%>", "--bcc", "archive@example.com",
+                                      "--reply-to", "Desk <desk@example.com>"},
+                                     Folder());
+        ASSERT_EQ(set.exitCode, 0) << set.err;
+        const CliResult import = RunCli({"import", Doc(), File("people.txt")}, Folder());
+        ASSERT_EQ(import.exitCode, 0) << import.err;
+    }
+
+    // check_mail.py on the Nth received mail (from 1); its exit code.
+    int CheckMail(int number, std::vector<std::string> checks)
+    {
+        const std::string stem = File("mail-000" + std::to_string(number));
+        std::vector<std::string> argv = {kPython, std::string(QUILLERY_SUPPORT_DIR) + "/check_mail.py", stem + ".eml",
+                                         "--envelope", stem + ".json", "--mail-from", "me@example.com"};
+        argv.insert(argv.end(), checks.begin(), checks.end());
+        return RunProcess(argv, 20000);
+    }
+};
+
+TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
+{
+    BuildMailing();
+
+    const CliResult preview = RunCli({"preview", Doc()}, Folder());
+    ASSERT_EQ(preview.exitCode, 0) << preview.err;
+    EXPECT_NE(preview.out.find("Subject: Offer for Ann\r\nTo: ann@example.com\r\nCc: Boss Lee <boss@example.com>\r\n"
+                               "Reply-To: Desk <desk@example.com>\r\nX-Mailer: "),
+              std::string::npos)
+        << preview.out;
+    EXPECT_NE(preview.out.find("\r\n\r\nDear Ann,\r\nhere is your offer.\r\n"), std::string::npos) << preview.out;
+    EXPECT_EQ(preview.out.find("Bcc"), std::string::npos);
+    EXPECT_EQ(preview.err, "Bcc (envelope only): archive@example.com\n");
+
+    CServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
+                              "60"},
+                             10000, &error))
+        << error;
+    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    const CliResult run = RunCli({"send", Doc()}, Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    ASSERT_TRUE(WaitForFile(File("mail-0002.json"), 5000));
+
+    EXPECT_EQ(CheckMail(1, {"--header", "Subject=Offer for Ann", "--header", "Cc=Boss Lee <boss@example.com>",
+                            "--header", "Reply-To=Desk <desk@example.com>", "--no-header", "Bcc", "--body-contains",
+                            "Dear Ann,", "--rcpt", "ann@example.com", "--rcpt",
+                            "boss@example.com", "--rcpt", "archive@example.com"}),
+              0);
+    // Bob's Boss field is empty: no Cc line, and only Bcc joins him in the envelope.
+    EXPECT_EQ(CheckMail(2, {"--no-header", "Cc", "--no-header", "Bcc", "--header", "Reply-To=Desk <desk@example.com>",
+                            "--rcpt", "bob@example.com", "--rcpt", "archive@example.com"}),
+              0);
+}
+
+TEST_F(CliSetTest, SetKeepsTheRecordsAndEmptyTextsLeaveTheClassicBytes)
+{
+    WriteDocument("offer.qlr", "S", "B", {"Name", "Mail"}, "Mail", {{"Ann;ann@example.com", 1, 1}});
+    const std::string classic = ReadFileBytes(Doc());
+    ASSERT_EQ(RunCli({"set", Doc(), "--cc", "c@example.com", "--reply-to", "r@example.com"}, Folder()).exitCode, 0);
+    CDocumentData data;
+    ASSERT_TRUE(LoadDocumentFile(Doc(), data));
+    EXPECT_EQ(data.extras.cc, "c@example.com");
+    EXPECT_EQ(data.extras.replyTo, "r@example.com");
+    EXPECT_EQ(data.subject, "S");
+    const std::vector<CRecord> records = ReadRecords("offer.qlr");
+    ASSERT_EQ(records.size(), 1u);
+    EXPECT_EQ(records[0].sent, 1);
+
+    ASSERT_EQ(RunCli({"set", Doc(), "--cc=", "--reply-to="}, Folder()).exitCode, 0);
+    EXPECT_EQ(ReadFileBytes(Doc()), classic);
+}
+
+TEST_F(CliSetTest, BadInputChangesNothing)
+{
+    WriteDocument("offer.qlr", "S", "B", {"Name"}, "(none)", {{"x@example.com", 1, 0}});
+    const std::string before = ReadFileBytes(Doc());
+    struct Case {
+        const char* rule;
+        std::vector<std::string> args;
+        const char* errorPart;
+    };
+    const Case kCases[] = {
+        {"missing_body_file", {"set", Doc(), "--subject", "New", "--body-file", File("none.txt")}, "none.txt"},
+        {"unknown_option", {"set", Doc(), "--to", "x"}, "unknown option '--to'"},
+        {"no_document", {"set"}, "missing arguments"},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(c.rule);
+        const CliResult result = RunCli(c.args, Folder());
+        EXPECT_EQ(result.exitCode, 2);
+        EXPECT_NE(result.err.find(c.errorPart), std::string::npos) << result.err;
+        EXPECT_EQ(ReadFileBytes(Doc()), before);
+    }
+    EXPECT_FALSE(std::filesystem::exists(File("new.qlr")));
+}
+
+}  // namespace
