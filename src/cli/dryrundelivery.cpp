@@ -16,6 +16,11 @@ CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, std::fu
 
 bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
+    if (const std::string missing = MissingAttachmentError(mail); !missing.empty()) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
     // The body is written from the mail itself, not from a copy of it inside the composed text.
     const CMailComposer::Pieces pieces =

@@ -96,6 +96,12 @@ int RunPreview(const std::vector<std::string>& args)
     // Bcc never shows in the mail itself; the envelope would carry these too.
     if (!mail.extras.bcc.empty())
         PrintError("Bcc (envelope only): " + mail.extras.bcc);
+    // A run would fail this record rather than send it without its own file.
+    const std::string missing = MissingAttachmentError(mail);
+    if (!missing.empty())
+        PrintError(missing);
     std::fwrite(message.data(), 1, message.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    if (std::fflush(stdout) != 0)
+        return kExitUsage;
+    return missing.empty() ? kExitOk : kExitFailed;
 }

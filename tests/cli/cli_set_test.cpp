@@ -79,6 +79,56 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
               0);
 }
 
+// Each record's own files travel with its mail; a record whose file is missing fails with the
+// reason and is not sent without it.
+TEST_F(CliSetTest, PerRecordAttachmentsArriveAndAMissingOneFailsItsRecord)
+{
+    WriteFileBytes(File("body.txt"), "Dear <%FIELD_Name%>,\n<%ATTACH FIELD Files DESCRIPTION \"Your papers\" %>");
+    WriteFileBytes(File("inv-ann.txt"), "Invoice for Ann\r\n");
+    std::string binary;
+    for (int i = 0; i < 300; ++i)
+        binary += static_cast<char>(i * 7);
+    WriteFileBytes(File("cert.bin"), binary);
+    // ";" separates the paths, so the records use TAB between the fields.
+    WriteFileBytes(File("people.txt"),
+                   "Delimiter:\t\r\nEmail:Mail\r\nHeadings:Name\tMail\tFiles\r\n"
+                   "Ann\tann@example.com\tinv-ann.txt; cert.bin\r\n"
+                   "Bob\tbob@example.com\tinv-bob.txt\r\n");
+    ASSERT_EQ(RunCli({"set", Doc(), "--subject", "Papers", "--body-file", File("body.txt")}, Folder()).exitCode, 0);
+    ASSERT_EQ(RunCli({"import", Doc(), File("people.txt")}, Folder()).exitCode, 0);
+    WriteSettings("[Send Options]\nRetry Count=1\nSleep Time=0\n");
+
+    const CliResult preview = RunCli({"preview", Doc(), "--record", "2"}, Folder());
+    EXPECT_EQ(preview.exitCode, 1);
+    EXPECT_EQ(preview.err, "Cannot open attachment: inv-bob.txt\n");
+
+    CServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
+                              "60"},
+                             10000, &error))
+        << error;
+    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    const CliResult run = RunCli({"send", Doc(), "--on-failure", "continue"}, Folder());
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("Cannot open attachment: inv-bob.txt\n"), std::string::npos) << run.err;
+    ASSERT_TRUE(WaitForFile(File("mail-0001.json"), 5000));
+    EXPECT_EQ(CheckMail(1, {"--parts", "3", "--attachment",
+                            "inv-ann.txt=" + File("inv-ann.txt"), "--attachment", "cert.bin=" + File("cert.bin"),
+                            "--rcpt", "ann@example.com"}),
+              0);
+    const std::string received = ReadFileBytes(File("mail-0001.eml"));
+    const std::string description = "Content-Description: Your papers\r\n";
+    const std::size_t first = received.find(description);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_NE(received.find(description, first + 1), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(File("mail-0002.json")));
+    const std::vector<CRecord> records = ReadRecords("offer.qlr");
+    ASSERT_EQ(records.size(), 2u);
+    EXPECT_EQ(records[0].sent, 1);
+    EXPECT_EQ(records[1].sent, 0);
+}
+
 TEST_F(CliSetTest, SetKeepsTheRecordsAndEmptyTextsLeaveTheClassicBytes)
 {
     WriteDocument("offer.qlr", "S", "B", {"Name", "Mail"}, "Mail", {{"Ann;ann@example.com", 1, 1}});

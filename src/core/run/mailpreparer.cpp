@@ -101,6 +101,15 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
     mail.attachments.clear();
     for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
         mail.attachments.emplace_back(attachment.description, attachment.path);
+    mail.missingAttachments = m_bodyExpander.GetAttachments().GetMissing();
+}
+
+std::string MissingAttachmentError(const PreparedMail& mail)
+{
+    std::string text;
+    for (const std::string& path : mail.missingAttachments)
+        text += (text.empty() ? "Cannot open attachment: " : "; ") + path;
+    return text;
 }
 
 std::string RemoveSpaces(std::string text)

@@ -17,7 +17,14 @@ struct PreparedMail {
     std::string body;
     MailAttachments attachments;  // those of the body's expansion
     MailExtras extras;            // Cc, Bcc, Reply-To expanded like the subject; empty when not set
+    // Files that the body's field-form attachment tags named but that cannot be opened. A mail
+    // with any must not be sent: see MissingAttachmentError.
+    std::vector<std::string> missingAttachments;
 };
+
+// The failure text for a mail with missing attachments, "Cannot open attachment: " and the paths
+// joined by "; "; empty when none is missing. Deliveries give it as their reason and send nothing.
+[[nodiscard]] std::string MissingAttachmentError(const PreparedMail& mail);
 
 // Expands the subject and the body for one record after another, as the send loop does.
 //

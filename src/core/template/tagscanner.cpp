@@ -14,6 +14,10 @@ constexpr std::string_view kIfOpening = "<%IF";
 constexpr std::string_view kFileOpening = "<%FILE";
 constexpr std::string_view kFieldOpening = "<%FIELD_";
 constexpr std::string_view kAttachOpening = "<%ATTACH \"";
+// The per-record form: <%ATTACH FIELD Name DESCRIPTION "text" %> attaches the files that the
+// record's field names, several separated by ";".
+constexpr std::string_view kAttachFieldOpening = "<%ATTACH FIELD";
+constexpr char kPathSeparator = ';';
 constexpr std::size_t kEnd = std::string_view::npos;
 
 // Byte strings in the order of unsigned bytes, a proper prefix first.
@@ -109,6 +113,8 @@ private:
             return ExpandField(s);
         if (here.starts_with(kAttachOpening))
             return ExpandAttachment(s);
+        if (here.starts_with(kAttachFieldOpening))
+            return ExpandFieldAttachment(s);
         m_output += '<';
         return s + 1;
     }
@@ -226,6 +232,79 @@ private:
                 return CopyRest(s);
         }
         m_attachments.Add(std::string(description), path);
+        return p + 2;
+    }
+
+    // Unlike the quoted form, a malformed tag or an undefined field keeps the whole tag in the
+    // text (through its end mark) and scanning goes on, so the preview shows what is wrong; a
+    // tag without an end mark keeps the rest of the text.
+    std::size_t ExpandFieldAttachment(std::size_t s)
+    {
+        std::size_t p = s + kAttachFieldOpening.size();
+        const std::size_t end = FindEndMark(p);
+        if (end == kEnd)
+            return CopyRest(s);
+        const std::size_t wholeTag = end + 1;
+        if (!IsTemplateBlank(static_cast<unsigned char>(m_text[p])))  // p <= end: inside the text
+            return CopyThrough(s, wholeTag);
+        p = SkipBlanks(p);
+
+        // The name: a quoted one may hold blanks and any character but the quote.
+        std::string_view name;
+        if (At(p) == '"') {
+            ++p;
+            name = UpToQuote(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            ++p;
+        } else {
+            name = ReadRun(p, IsTemplateNameChar);
+        }
+        if (name.empty())
+            return CopyThrough(s, wholeTag);
+
+        std::string_view description;
+        p = SkipBlanks(p);
+        if (!EndMarkAt(p)) {
+            if (!EqualsIgnoringCase(ReadRun(p, IsTemplateNameChar), "DESCRIPTION"))
+                return CopyThrough(s, wholeTag);
+            p = SkipBlanks(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            ++p;
+            description = UpToQuote(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyThrough(s, wholeTag);
+        }
+        const std::string* value = Lookup(name);
+        if (value == nullptr)
+            return CopyThrough(s, p + 1);
+
+        // Blanks around each path are cut: a field of "a.pdf; b.pdf" names two files.
+        const std::string_view paths(*value);
+        std::size_t start = 0;
+        while (start <= paths.size()) {
+            std::size_t stop = paths.find(kPathSeparator, start);
+            if (stop == std::string_view::npos)
+                stop = paths.size();
+            std::size_t first = start;
+            std::size_t last = stop;
+            while (first < last && IsTemplateBlank(static_cast<unsigned char>(paths[first])))
+                ++first;
+            while (last > first && IsTemplateBlank(static_cast<unsigned char>(paths[last - 1])))
+                --last;
+            if (last > first) {
+                std::string path(paths.substr(first, last - first));
+                if (m_files.CanOpen(path))
+                    m_attachments.Add(std::string(description), std::move(path));
+                else
+                    m_attachments.AddMissing(std::move(path));
+            }
+            start = stop + 1;
+        }
         return p + 2;
     }
 
