@@ -106,6 +106,7 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
     m_panes.database->SetFieldNames(data.fieldNames);
     m_fieldNames = std::move(data.m_fieldNames);
     m_extras = std::move(data.extras);
+    emit extrasLoaded();
 
     SetPathName(path);
     // Filling the panes reports changes; a document just read is unmodified.

@@ -56,6 +56,8 @@ public:
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
+    // m_extras was replaced by a file's values.
+    void extrasLoaded();
 
 private:
     CPaneSet m_panes;

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <QWidget>
+
+class CQuilleryDoc;
+class QLineEdit;
+class QToolButton;
+
+// The Cc, Bcc and Reply-To lines under the subject: three template editors behind a fold
+// button, folded until used. They edit the document's extension-block values directly; every
+// edit marks the document modified. A document opened with any of them set shows them unfolded.
+class CAddressLines : public QWidget {
+    Q_OBJECT
+public:
+    explicit CAddressLines(CQuilleryDoc* doc, QWidget* parent = nullptr);
+
+    // Puts the document's values into the editors (not marking it modified) and unfolds the
+    // lines exactly when a value is set.
+    void ShowDocumentValues();
+
+    [[nodiscard]] bool IsUnfolded() const;
+    QToolButton* FoldButton() const { return m_pFoldButton; }
+    QLineEdit* CcEdit() const { return m_pCcEdit; }
+    QLineEdit* BccEdit() const { return m_pBccEdit; }
+    QLineEdit* ReplyToEdit() const { return m_pReplyToEdit; }
+
+private:
+    void SetUnfolded(bool unfolded);
+    void OnEdited();
+
+    CQuilleryDoc* m_pDoc;
+    QToolButton* m_pFoldButton = nullptr;
+    QWidget* m_pLines = nullptr;
+    QLineEdit* m_pCcEdit = nullptr;
+    QLineEdit* m_pBccEdit = nullptr;
+    QLineEdit* m_pReplyToEdit = nullptr;
+    bool m_bShowing = false;
+};
