@@ -1,7 +1,8 @@
 // libFuzzer target: record files and message files on arbitrary bytes. The first byte picks the
 // document's separator; the rest is the file. Import, Append and Export must keep their
 // documented promises whatever the bytes, and a message file with a subject must build back to
-// a file that reads the same.
+// a file that reads the same. The same bytes as a CSV file must read back through the writer to
+// the same rows, and an import must either change nothing or leave one-line records.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "recordfiles/csvimport.h"
+#include "recordfiles/csvwriter.h"
 #include "recordfiles/messagefile.h"
 #include "recordfiles/recordfile.h"
 
@@ -64,6 +67,39 @@ void FuzzMessageFile(std::string_view file) {
     Check(again == subject && againMessage == message);
 }
 
+void FuzzCsv(std::string_view file, const std::string& documentSeparator) {
+    CsvFile csv;
+    if (ReadCsvFile(file, CsvReadOptions{}, csv) != CsvImportStatus::Ok)
+        return;
+    std::vector<std::vector<std::string>> rows;
+    for (const CsvRow& row : csv.rows)
+        rows.push_back(row.fields);
+    std::vector<CsvRow> again;
+    Check(ReadCsv(WriteCsv(rows, csv.separator), csv.separator, again) && again.size() == rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        Check(again[i].fields == rows[i]);
+
+    CRecordList records;
+    records.Append(CRecord{"kept", 1, 0});
+    std::vector<std::string> fields{"kept"};
+    std::string separator = documentSeparator;
+    std::string emailField = kNoEmailField;
+    RecordData data{records, fields, separator, emailField};
+    CsvImportOptions options;
+    const CsvImportStatus status =
+        file.size() % 2 == 0 ? ImportCsv(csv, options, data) : AppendCsv(csv, options, data);
+    if (status != CsvImportStatus::Ok) {
+        Check(records.GetCount() == 1 && records.GetRecord(0).text == "kept" && fields.size() == 1 &&
+              separator == documentSeparator);
+        return;
+    }
+    Check(records.GetCount() >= 1 && !fields.empty() && !separator.empty());
+    if (separator.find_first_of("\r\n") != std::string::npos)
+        return;  // the records are joined by it
+    for (const CRecord& record : records.Records())
+        Check(record.text.find_first_of("\r\n") == std::string::npos);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t size) {
@@ -74,6 +110,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     FuzzImportAndExport(file, separator);
     FuzzAppend(file);
     FuzzMessageFile(file);
+    FuzzCsv(file, separator);
     (void)ReplaceFieldSeparators(file, separator, "|", static_cast<long>(bytes[0]) - 100);
     return 0;
 }

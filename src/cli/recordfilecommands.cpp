@@ -1,7 +1,9 @@
+#include <cstdio>
 #include <string>
 #include <vector>
 
 #include "clicommon.h"
+#include "csvcommands.h"
 #include "fileio/wholefile.h"
 #include "recordfiles/recordfile.h"
 #include "run/markjournal.h"
@@ -27,11 +29,17 @@ bool TakeJournalMarks(const std::string& path, CDocumentData& document)
 int RunImport(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    if (!ParseOrReport("import", args, {{"append", false}}, 2, 2, parsed))
+    std::vector<OptionSpec> options{{"append", false}};
+    for (const OptionSpec& option : CsvImportOptionSpecs())
+        options.push_back(option);
+    if (!ParseOrReport("import", args, options, 2, 2, parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
     const std::string& recordsPath = parsed.positional[1];
     const bool append = parsed.Has("append");
+    bool csv = false;
+    if (!ChooseCsvImport(parsed, recordsPath, csv))
+        return kExitUsage;
 
     CDocumentData document;
     if (!LoadCliDocument(documentPath, document, true) || !TakeJournalMarks(documentPath, document))
@@ -44,7 +52,10 @@ int RunImport(const std::vector<std::string>& args)
     }
     std::size_t count = 0;
     bool separatorFromHeader = false;
-    if (append) {
+    if (csv) {
+        if (!ImportCsvIntoDocument(parsed, recordsPath, bytes, append, document))
+            return kExitUsage;
+    } else if (append) {
         count = AppendRecords(bytes, document.records);
     } else {
         RecordData data{document.records, document.fieldNames, document.separator, document.emailFieldName};
@@ -66,39 +77,53 @@ int RunImport(const std::vector<std::string>& args)
         PrintError(error);
     if (separatorFromHeader)
         (void)WriteString(settings::kFieldSeparator, document.separator);
-    std::fprintf(stderr, "%s %zu records.\n", append ? "Appended" : "Imported", count);
+    if (!csv)
+        std::fprintf(stderr, "%s %zu records.\n", append ? "Appended" : "Imported", count);
     return kExitOk;
 }
 
 int RunExport(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    if (!ParseOrReport("export", args, {{"separator", true}, {"header", false}}, 2, 2, parsed))
+    std::vector<OptionSpec> options{{"separator", true}, {"header", false}};
+    for (const OptionSpec& option : CsvExportOptionSpecs())
+        options.push_back(option);
+    if (!ParseOrReport("export", args, options, 2, 2, parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
     const std::string& outPath = parsed.positional[1];
+    bool csv = false;
+    if (!ChooseCsvExport(parsed, outPath, csv))
+        return kExitUsage;
 
     CDocumentData document;
     if (!LoadCliDocument(documentPath, document, false))
         return kExitUsage;
-    const std::string newSeparator = parsed.Value("separator").value_or(document.separator);
-    // The document's separator splits the records; the one written between the fields may be
-    // empty (the fields are then joined without anything between them).
-    if (document.separator.empty()) {
-        PrintError(kEmptySeparatorMessage);
-        return kExitUsage;
+    std::string text;
+    if (csv) {
+        if (!ExportDocumentAsCsv(parsed, outPath, document, text))
+            return kExitUsage;
+    } else {
+        const std::string newSeparator = parsed.Value("separator").value_or(document.separator);
+        // The document's separator splits the records; the one written between the fields may be
+        // empty (the fields are then joined without anything between them).
+        if (ExportRecords(document.records, document.fieldNames, document.separator, document.emailFieldName,
+                          newSeparator, parsed.Has("header"), text) != RecordFileStatus::Ok) {
+            PrintError(kEmptySeparatorMessage);
+            return kExitUsage;
+        }
     }
-    RecordData data{document.records, document.fieldNames, document.separator, document.emailFieldName};
-    std::string error;
-    switch (ExportRecordsFile(outPath, data, newSeparator, parsed.Has("header"), &error)) {
-    case RecordFileStatus::Ok:
+    // "-" writes to standard output, so an export can feed another program.
+    if (outPath == "-") {
+        if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size() || std::fflush(stdout) != 0) {
+            PrintError(kFileExceptionMessage);
+            return kExitUsage;
+        }
         return kExitOk;
-    case RecordFileStatus::EmptySeparator:
-        PrintError(kEmptySeparatorMessage);
-        return kExitUsage;
-    case RecordFileStatus::FileError:
-        break;
     }
-    PrintError(kFileExceptionMessage);
-    return kExitUsage;
+    if (!WriteFileAtomically(outPath, text)) {
+        PrintError(kFileExceptionMessage);
+        return kExitUsage;
+    }
+    return kExitOk;
 }

@@ -14,6 +14,7 @@
 #include "editor/edittoolsview.h"
 #include "editor/messageview.h"
 #include "records/destinationsview.h"
+#include "recordfiles/csvdrop.h"
 #include "recordfiles/databaseview.h"
 
 namespace {
@@ -55,6 +56,7 @@ CChildFrame::CChildFrame(QWidget* parent)
     , m_pDoc(new CQuilleryDoc(this))
 {
     BuildPanes();
+    AcceptCsvDrops(this);
     connect(m_pDoc, &CQuilleryDoc::titleChanged, this, &CChildFrame::UpdateTitle);
     connect(m_pDoc, &CQuilleryDoc::modifiedChanged, this, &CChildFrame::UpdateTitle);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });

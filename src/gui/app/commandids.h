@@ -39,6 +39,9 @@ inline constexpr int kImportMessage = 32771;
 inline constexpr int kImportRecords = 32772;
 inline constexpr int kExportMessage = 32773;
 inline constexpr int kExportRecords = 32774;
+inline constexpr int kImportCsv = 32800;
+inline constexpr int kAppendCsv = 32801;
+inline constexpr int kExportCsv = 32802;
 
 inline constexpr int kViewToolbar = 59392;
 inline constexpr int kViewStatusBar = 59393;

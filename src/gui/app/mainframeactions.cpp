@@ -54,6 +54,9 @@ const CommandSpec kCommands[] = {
     {kImportRecords, "Import &Records", "Import records from a database\nImport records"},
     {kExportMessage, "Export &Message", "Export message and subject\nExport message"},
     {kExportRecords, "Export &Records", "Export records to a database\nExport records"},
+    {kImportCsv, "Import &CSV...", "Import records from a CSV file saved by a spreadsheet\nImport CSV"},
+    {kAppendCsv, "&Append CSV...", "Append records from a CSV file\nAppend CSV"},
+    {kExportCsv, "Export &CSV...", "Export records to a CSV file for a spreadsheet\nExport CSV"},
     {kViewToolbar, "&Toolbar", "Show or hide the toolbar\nToggle ToolBar"},
     {kViewStatusBar, "&Status Bar", "Show or hide the status bar\nToggle StatusBar"},
     {kSelectMessageFont, "Select Message Font", "Select the font of the message editors\nSelect Message Font"},
@@ -100,6 +103,7 @@ const int kDeferredCommands[] = {
     kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
     kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
     kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage, kExportRecords,
+    kImportCsv, kAppendCsv, kExportCsv,
     kSelectMessageFont,
     // Always disabled: there is no context help and no help file.
     kContextHelp, kHelpTopicsNoDoc,
@@ -122,8 +126,8 @@ const int kRecordsMenu[] = {kClearRecords, kClearDataFields, kSeparator, kActiva
                             kDeactivateAllRecords, kSeparator, kInvertAllRecords, kDeactivateDuplicateRecords,
                             kSeparator, kSortRecords, kSeparator, kDiscardDeactivatedRecords,
                             kDiscardBlankRecords, kSeparator, kAppendRecords};
-const int kImportMenu[] = {kImportMessage, kImportRecords};
-const int kExportMenu[] = {kExportMessage, kExportRecords};
+const int kImportMenu[] = {kImportMessage, kImportRecords, kSeparator, kImportCsv, kAppendCsv};
+const int kExportMenu[] = {kExportMessage, kExportRecords, kSeparator, kExportCsv};
 const int kViewMenu[] = {kViewToolbar, kViewStatusBar, kSeparator, kSelectMessageFont};
 const int kWindowMenu[] = {kWindowCascade, kWindowTile, kWindowArrange};
 const int kHelpMenu[] = {kHelpTopics, kSeparator, kAppAbout};

@@ -6,6 +6,7 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "recordfiles/csvfilecommands.h"
 #include "recordfiles/recordfilecommands.h"
 #include "recordfiles/recordlistcommands.h"
 
@@ -25,6 +26,9 @@ void ConnectRecordCommands(CMainFrame* mainFrame)
         {kAppendRecords, OnAppendRecords},
         {kImportRecords, OnImportRecords},
         {kExportRecords, OnExportRecords},
+        {kImportCsv, OnImportCsv},
+        {kAppendCsv, OnAppendCsv},
+        {kExportCsv, OnExportCsv},
     };
     for (const auto& [id, handler] : commands) {
         QAction* action = mainFrame->Action(id);

@@ -105,8 +105,9 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
                           "&Deactivate All Records", "-", "&Invert All Records", "Deactivate D&uplicate Records", "-",
                           "&Sort Records...", "-", "Discard Deactivated Records", "Discard Blank Records", "-",
                           "Append Records..."}));
-    QCOMPARE(Entries(menus.at(3)), (QStringList{"Import &Message", "Import &Records"}));
-    QCOMPARE(Entries(menus.at(4)), (QStringList{"Export &Message", "Export &Records"}));
+    QCOMPARE(Entries(menus.at(3)),
+             (QStringList{"Import &Message", "Import &Records", "-", "Import &CSV...", "&Append CSV..."}));
+    QCOMPARE(Entries(menus.at(4)), (QStringList{"Export &Message", "Export &Records", "-", "Export &CSV..."}));
     QCOMPARE(Entries(menus.at(5)), (QStringList{"&Toolbar", "&Status Bar", "-", "Select Message Font"}));
     QCOMPARE(Entries(menus.at(6)), (QStringList{"&Cascade", "&Tile", "&Arrange Icons", "-", "&1 Message1"}));
     QCOMPARE(Entries(menus.at(7)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));

@@ -1,0 +1,209 @@
+#include "recordfiles/csvtext.h"
+
+#include <algorithm>
+#include <array>
+
+namespace {
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+// 0x80-0x9F of Windows-1252; the five bytes it leaves undefined keep their own number.
+constexpr std::array<char32_t, 32> kWindows1252High = {
+    0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021, 0x02C6, 0x2030, 0x0160,
+    0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
+    0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
+};
+
+void AppendUtf8(std::string& out, char32_t c)
+{
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+// The length of the well-formed UTF-8 sequence at `at` with its code point, or 0 when the
+// bytes there are not one (RFC 3629 section 4).
+std::size_t DecodeUtf8At(std::string_view bytes, std::size_t at, char32_t& c)
+{
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    char32_t minimum = 0;
+    if (lead < 0x80) {
+        c = lead;
+        return 1;
+    } else if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, c = lead & 0x1F, minimum = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, c = lead & 0x0F, minimum = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, c = lead & 0x07, minimum = 0x10000;
+    } else {
+        return 0;
+    }
+    if (at + length > bytes.size())
+        return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(at + i) & 0xC0) != 0x80)
+            return 0;
+        c = (c << 6) | (byte(at + i) & 0x3F);
+    }
+    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+std::size_t LineOfOffset(std::string_view bytes, std::size_t offset)
+{
+    std::size_t line = 1;
+    for (std::size_t i = 0; i < offset; ++i) {
+        if (bytes[i] == '\n' || (bytes[i] == '\r' && (i + 1 >= bytes.size() || bytes[i + 1] != '\n')))
+            ++line;
+    }
+    return line;
+}
+
+bool NameIs(std::string_view name, std::string_view lowerCase)
+{
+    if (name.size() != lowerCase.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        char c = name[i];
+        if (c >= 'A' && c <= 'Z')
+            c = static_cast<char>(c - 'A' + 'a');
+        if (c != lowerCase[i])
+            return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const char* CsvEncodingName(CsvEncoding encoding)
+{
+    switch (encoding) {
+    case CsvEncoding::Detect:
+        return "auto";
+    case CsvEncoding::Utf8:
+        return "utf-8";
+    case CsvEncoding::Windows1252:
+        return "windows-1252";
+    case CsvEncoding::Latin1:
+        return "iso-8859-1";
+    }
+    return "auto";
+}
+
+bool ParseCsvEncoding(std::string_view name, CsvEncoding& encoding)
+{
+    if (NameIs(name, "auto"))
+        encoding = CsvEncoding::Detect;
+    else if (NameIs(name, "utf-8") || NameIs(name, "utf8"))
+        encoding = CsvEncoding::Utf8;
+    else if (NameIs(name, "windows-1252") || NameIs(name, "cp1252"))
+        encoding = CsvEncoding::Windows1252;
+    else if (NameIs(name, "iso-8859-1") || NameIs(name, "latin1") || NameIs(name, "latin-1"))
+        encoding = CsvEncoding::Latin1;
+    else
+        return false;
+    return true;
+}
+
+bool IsValidUtf8(std::string_view bytes)
+{
+    char32_t c = 0;
+    for (std::size_t at = 0; at < bytes.size();) {
+        const std::size_t length = DecodeUtf8At(bytes, at, c);
+        if (length == 0)
+            return false;
+        at += length;
+    }
+    return true;
+}
+
+bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText& out, std::string* error)
+{
+    DecodedCsvText decoded;
+    if (bytes.substr(0, kByteOrderMark.size()) == kByteOrderMark) {
+        bytes.remove_prefix(kByteOrderMark.size());
+        decoded.hadByteOrderMark = true;
+    }
+    bool validated = false;
+    if (encoding == CsvEncoding::Detect) {
+        validated = IsValidUtf8(bytes);
+        encoding = validated ? CsvEncoding::Utf8 : CsvEncoding::Windows1252;
+    }
+    decoded.encoding = encoding;
+
+    if (validated) {
+        decoded.utf8.assign(bytes);
+    } else if (encoding == CsvEncoding::Utf8) {
+        char32_t c = 0;
+        for (std::size_t at = 0; at < bytes.size();) {
+            const std::size_t length = DecodeUtf8At(bytes, at, c);
+            if (length == 0) {
+                if (error)
+                    *error = "The file is not valid UTF-8 (line " + std::to_string(LineOfOffset(bytes, at)) + ").";
+                return false;
+            }
+            at += length;
+        }
+        decoded.utf8.assign(bytes);
+    } else {
+        decoded.utf8.reserve(bytes.size() + bytes.size() / 8);
+        for (const char byte : bytes) {
+            const auto b = static_cast<unsigned char>(byte);
+            const bool high = encoding == CsvEncoding::Windows1252 && b >= 0x80 && b <= 0x9F;
+            AppendUtf8(decoded.utf8, high ? kWindows1252High[b - 0x80] : char32_t(b));
+        }
+    }
+    out = std::move(decoded);
+    return true;
+}
+
+std::string ToDocumentText(std::string_view utf8, std::size_t* replaced)
+{
+    // Most values are ASCII, which both forms share.
+    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return std::string(utf8);
+    std::string text;
+    text.reserve(utf8.size());
+    char32_t c = 0;
+    for (std::size_t at = 0; at < utf8.size();) {
+        const std::size_t length = DecodeUtf8At(utf8, at, c);
+        if (length == 0) {
+            text.push_back(utf8[at++]);
+            continue;
+        }
+        if (c <= 0xFF) {
+            text.push_back(static_cast<char>(c));
+        } else {
+            text.push_back('?');
+            if (replaced)
+                ++*replaced;
+        }
+        at += length;
+    }
+    return text;
+}
+
+std::string FromDocumentText(std::string_view documentText)
+{
+    std::string utf8;
+    utf8.reserve(documentText.size());
+    for (const char byte : documentText)
+        AppendUtf8(utf8, static_cast<unsigned char>(byte));
+    return utf8;
+}

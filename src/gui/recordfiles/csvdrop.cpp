@@ -1,0 +1,69 @@
+#include "recordfiles/csvdrop.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QTimer>
+#include <QUrl>
+
+#include "app/childframe.h"
+#include "recordfiles/csvfilecommands.h"
+
+namespace {
+
+// The first local CSV file among the dropped ones, or an empty string.
+QString DroppedCsvFile(const QMimeData* mime)
+{
+    if (!mime->hasUrls())
+        return QString();
+    for (const QUrl& url : mime->urls()) {
+        if (url.isLocalFile() && IsDroppableCsvFile(url.toLocalFile()))
+            return url.toLocalFile();
+    }
+    return QString();
+}
+
+class CCsvDropFilter : public QObject {
+public:
+    explicit CCsvDropFilter(CChildFrame* frame)
+        : QObject(frame)
+        , m_pFrame(frame)
+    {
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched != m_pFrame)
+            return false;
+        if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
+            auto* drag = static_cast<QDragMoveEvent*>(event);
+            if (DroppedCsvFile(drag->mimeData()).isEmpty())
+                return false;
+            drag->acceptProposedAction();
+            return true;
+        }
+        if (event->type() == QEvent::Drop) {
+            auto* drop = static_cast<QDropEvent*>(event);
+            const QString path = DroppedCsvFile(drop->mimeData());
+            if (path.isEmpty())
+                return false;
+            drop->acceptProposedAction();
+            // The dialogs are modal: they open once the drag has ended.
+            QTimer::singleShot(0, m_pFrame, [frame = m_pFrame, path] { DropCsvFile(frame->Document(), path); });
+            return true;
+        }
+        return false;
+    }
+
+private:
+    CChildFrame* m_pFrame;
+};
+
+}  // namespace
+
+void AcceptCsvDrops(CChildFrame* frame)
+{
+    frame->setAcceptDrops(true);
+    frame->installEventFilter(new CCsvDropFilter(frame));
+}
