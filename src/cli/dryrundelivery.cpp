@@ -9,8 +9,9 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, std::function<std::time_t()> clock)
-    : m_folder(std::move(folder)), m_sender(std::move(sender)), m_clock(std::move(clock))
+CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, MailFormat format,
+                                 std::function<std::time_t()> clock)
+    : m_folder(std::move(folder)), m_sender(std::move(sender)), m_format(format), m_clock(std::move(clock))
 {
 }
 
@@ -22,10 +23,18 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
         return false;
     }
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
-    // The body is written from the mail itself, not from a copy of it inside the composed text.
-    const CMailComposer::Pieces pieces =
-        m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments, now, host,
-                                     &mail.extras);
+    CMailComposer::Pieces pieces;
+    if (m_format == MailFormat::Classic) {
+        // The body is written from the mail itself, not from a copy of it inside the composed text.
+        pieces = m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments,
+                                              now, host, &mail.extras);
+    } else {
+        const std::string& message = ComposeInFormat(m_format, m_composer, m_standardText, m_sender, mail.address,
+                                                     mail.subject, mail.body, mail.attachments, now, host, false,
+                                                     &mail.extras)
+                                         .text;
+        pieces = {message, {}, {}};
+    }
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;

@@ -6,6 +6,7 @@
 
 #include "run/maildelivery.h"
 #include "transport/mailcomposer.h"
+#include "transport/mailform.h"
 
 // A dry run's delivery: composes each mail as SendMail would and writes it to
 // <folder>/00001.eml, 00002.eml, ... (numbered per delivered mail, five digits or more),
@@ -14,14 +15,17 @@
 class CDryRunDelivery : public CMailDelivery {
 public:
     // `folder` must exist. `clock` (may be empty: the current time) gives the Date line's moment.
-    CDryRunDelivery(std::string folder, std::string sender, std::function<std::time_t()> clock = {});
+    CDryRunDelivery(std::string folder, std::string sender, MailFormat format = MailFormat::Classic,
+                    std::function<std::time_t()> clock = {});
 
     [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
 
 private:
     std::string m_folder;
     std::string m_sender;
+    MailFormat m_format;
     std::function<std::time_t()> m_clock;
+    std::string m_standardText;
     CMailComposer m_composer;  // reuses its buffers and the encoded attachments across mails
     unsigned long m_count = 0;
 };

@@ -7,11 +7,13 @@
 #include "clicommon.h"
 #include "document/documentfile.h"
 #include "document/documentrecord.h"
+#include "mailformoption.h"
 #include "run/mailpreparer.h"
 #include "run/markjournal.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
-#include "transport/composemessage.h"
+#include "transport/mailcomposer.h"
+#include "transport/mailform.h"
 #include "transport/transporthost.h"
 
 namespace {
@@ -34,7 +36,9 @@ bool ParseRecordNumber(const std::string& text, std::size_t& number)
 int RunPreview(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    if (!ParseOrReport("preview", args, {{"record", true}}, 1, 1, parsed))
+    if (!ParseOrReport("preview", args, {{"record", true}, {"mail-format", true}}, 1, 1, parsed))
+        return kExitUsage;
+    if (!CheckMailFormatOption("preview", parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
     std::size_t number = 0;
@@ -85,14 +89,19 @@ int RunPreview(const std::vector<std::string>& args)
     std::string sender;
     (void)LoadTransportSettings(server, sender);
     const int charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
+    const MailFormat mailFormat = ChosenMailFormat(parsed);
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
     preparer.SetHeaderTemplates(document.extras.cc, document.extras.bcc, document.extras.replyTo);
     PreparedMail mail;
     preparer.Prepare(record.text, mail);
     CStderrNotice notices;
-    const std::string message = ComposeMessage(sender, mail.address, mail.subject, mail.body, mail.attachments,
-                                               std::time(nullptr), &notices, &mail.extras);
+    CMailComposer classic;
+    std::string standardText;
+    const std::string& message = ComposeInFormat(mailFormat, classic, standardText, sender, mail.address, mail.subject,
+                                                 mail.body, mail.attachments, std::time(nullptr), &notices, false,
+                                                 &mail.extras)
+                                     .text;
     // Bcc never shows in the mail itself; the envelope would carry these too.
     if (!mail.extras.bcc.empty())
         PrintError("Bcc (envelope only): " + mail.extras.bcc);

@@ -5,6 +5,7 @@
 #include "clicommon.h"
 #include "csvcommands.h"
 #include "fileio/wholefile.h"
+#include "text/textfile.h"
 #include "recordfiles/recordfile.h"
 #include "run/markjournal.h"
 #include "settings/settingsaccess.h"
@@ -50,6 +51,9 @@ int RunImport(const std::vector<std::string>& args)
         PrintError(append ? CantOpenMessage(recordsPath) : std::string(kFileExceptionMessage));
         return kExitUsage;
     }
+    // A CSV file is decoded by its own rules (Windows-1252 rather than ISO-8859-1).
+    if (!csv)
+        bytes = TextFileToUtf8(bytes);
     std::size_t count = 0;
     bool separatorFromHeader = false;
     if (csv) {
@@ -112,6 +116,7 @@ int RunExport(const std::vector<std::string>& args)
             PrintError(kEmptySeparatorMessage);
             return kExitUsage;
         }
+        text = Utf8ToTextFile(text);
     }
     // "-" writes to standard output, so an export can feed another program.
     if (outPath == "-") {

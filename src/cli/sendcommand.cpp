@@ -11,6 +11,7 @@
 #include "clicommon.h"
 #include "clisendhost.h"
 #include "dryrundelivery.h"
+#include "mailformoption.h"
 #include "run/maildelivery.h"
 #include "run/markjournal.h"
 #include "run/sendtexts.h"
@@ -66,7 +67,8 @@ int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
     const std::vector<OptionSpec> options = {
-        {"server", true}, {"sender", true}, {"dry-run", true}, {"on-failure", true}, {"no-save", false}};
+        {"server", true}, {"sender", true}, {"dry-run", true}, {"on-failure", true}, {"no-save", false},
+        {"mail-format", true}};
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
     const std::string& documentPath = parsed.positional[0];
@@ -83,6 +85,8 @@ int RunSend(const std::vector<std::string>& args)
     }
     if (dryRunFolder && dryRunFolder->empty())
         return UsageError("send", "'--dry-run' needs a folder");
+    if (!CheckMailFormatOption("send", parsed))
+        return kExitUsage;
 
     CDocumentData document;
     if (!LoadCliDocument(documentPath, document, false))
@@ -127,9 +131,12 @@ int RunSend(const std::vector<std::string>& args)
     job->nSleepTime = ReadIntWriteBack(settings::kSleepTime);
     job->nCharsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
     const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
+    const MailFormat mailFormat = ChosenMailFormat(parsed);
     if (!afterFailure)
         afterFailure = ReadIntWriteBack(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
 
+    if (mailFormat == MailFormat::Classic)
+        WarnAboutClassicForm(document, sender);
     // A dry run delivers nothing, so a mark it loses when killed costs only writing that file
     // again: its marks go into the document at the end, with no journal entry per mail, and its
     // statuses are written in batches. Three system calls per mail remain: the file's open,
@@ -138,11 +145,12 @@ int RunSend(const std::vector<std::string>& args)
     std::unique_ptr<CMailDelivery> delivery;
     if (dryRunFolder) {
         host.HoldStatusLines(std::chrono::milliseconds(200));
-        delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender);
+        delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, mailFormat);
     } else {
         CTransportConfig config;
         config.server = server;
         config.sender = sender;
+        config.mailFormat = mailFormat;
         config.timeout = std::chrono::seconds(socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).

@@ -65,9 +65,8 @@ protected:
     {
         ASSERT_EQ(imported.exitCode, 0) << imported.err;
         EXPECT_NE(imported.err.find("1 value had line breaks, each now a blank: row 2.\n"), std::string::npos);
-        EXPECT_NE(imported.err.find("4 characters the document cannot hold became \"?\": row 3.\n"), std::string::npos);
         EXPECT_EQ(Texts("doc.qlr"), (std::vector<std::string>{"Smith, John;john@example.org;Line one line two;",
-                                                             "J\xFCrgen M\xFCller;jm@example.org;5 ? ? ?quoted?;",
+                                                             "J\xC3\xBCrgen M\xC3\xBCller;jm@example.org;5 \xE2\x82\xAC \xE2\x80\x93 \xE2\x80\x9Equoted\xE2\x80\x9C;",
                                                              "Ann \"Nan\" Lee;ann@example.org;;"}));
         const Values values = Read("doc.qlr");
         EXPECT_EQ(values.fields, (std::vector<std::string>{"Name", "Email", "Notes", "Remark"}));
@@ -175,10 +174,10 @@ TEST_F(CliCsvTest, RefusedImportsLeaveTheDocumentFileAlone)
     EXPECT_EQ(notUtf8.err, "latin.csv: The file is not valid UTF-8 (line 2).\n");
     EXPECT_EQ(ReadFileBytes(File("doc.qlr")), before);
 
-    // The same Windows-1252 file read as such: the e acute arrives as the document's own byte.
+    // The same Windows-1252 file read as such: the e acute arrives whole.
     const CliResult latin = RunCli({"import", "doc.qlr", "latin.csv"}, Folder());
     ASSERT_EQ(latin.exitCode, 0) << latin.err;
-    EXPECT_EQ(Texts("doc.qlr"), std::vector<std::string>{"Ren\xE9;r@example.org"});
+    EXPECT_EQ(Texts("doc.qlr"), std::vector<std::string>{"Ren\xC3\xA9;r@example.org"});
 }
 
 TEST_F(CliCsvTest, ExportWritesCsvToAFileOrStdoutThatImportsBack)
@@ -201,7 +200,7 @@ TEST_F(CliCsvTest, ExportWritesCsvToAFileOrStdoutThatImportsBack)
     const CliResult back = RunCli({"import", "back.qlr", "out.csv"}, Folder());
     ASSERT_EQ(back.exitCode, 0) << back.err;
     EXPECT_EQ(Texts("back.qlr"),
-              (std::vector<std::string>{"Smith, John;john@example.org;say \"hi\"", "Ren\xE9;r@example.org;"}));
+              (std::vector<std::string>{"Smith, John;john@example.org;say \"hi\"", "Ren\xC3\xA9;r@example.org;"}));
     EXPECT_EQ(Read("back.qlr").fields, (std::vector<std::string>{"Name", "Email", "Notes"}));
 
     // The record-file form goes to stdout too.
@@ -240,8 +239,8 @@ TEST_F(CliCsvTest, PythonCsvModuleFilesImportWithTheirFieldsAndAddresses)
                                     "1 value had line breaks, each now a blank: row 3.\n"
                                     "The field separator is now \"|\": values held \";\".\n");
         EXPECT_EQ(Texts(document), (std::vector<std::string>{"Smith, John|john@example.org|said \"hi\"\tand left|",
-                                                             "Ren\xE9" "e Dupont|renee@example.org|two lines| padded ",
-                                                             "Zo\xEB|zoe@example.org|caf\xE9; cr\xE8me|"}));
+                                                             "Ren\xC3\xA9" "e Dupont|renee@example.org|two lines| padded ",
+                                                             "Zo\xC3\xAB|zoe@example.org|caf\xC3\xA9; cr\xC3\xA8me|"}));
         const Values values = Read(document);
         EXPECT_EQ(values.fields, (std::vector<std::string>{"Name", "E-Mail", "Notes", "Extra"}));
         EXPECT_EQ(values.separator, "|");

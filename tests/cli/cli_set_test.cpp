@@ -64,19 +64,25 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
                              10000, &error))
         << error;
     WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
-    const CliResult run = RunCli({"send", Doc()}, Folder());
-    ASSERT_EQ(run.exitCode, 0) << run.err;
-    ASSERT_TRUE(WaitForFile(File("mail-0002.json"), 5000));
+    // Both mail forms, the marks left unsaved so the second run mails the same records.
+    int mail = 0;
+    for (const char* form : {"classic", "standard"}) {
+        SCOPED_TRACE(form);
+        const CliResult run = RunCli({"send", Doc(), "--mail-format", form, "--no-save"}, Folder());
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        ASSERT_TRUE(WaitForFile(File("mail-000" + std::to_string(mail + 2) + ".json"), 5000));
 
-    EXPECT_EQ(CheckMail(1, {"--header", "Subject=Offer for Ann", "--header", "Cc=Boss Lee <boss@example.com>",
-                            "--header", "Reply-To=Desk <desk@example.com>", "--no-header", "Bcc", "--body-contains",
-                            "Dear Ann,", "--rcpt", "ann@example.com", "--rcpt",
-                            "boss@example.com", "--rcpt", "archive@example.com"}),
-              0);
-    // Bob's Boss field is empty: no Cc line, and only Bcc joins him in the envelope.
-    EXPECT_EQ(CheckMail(2, {"--no-header", "Cc", "--no-header", "Bcc", "--header", "Reply-To=Desk <desk@example.com>",
-                            "--rcpt", "bob@example.com", "--rcpt", "archive@example.com"}),
-              0);
+        EXPECT_EQ(CheckMail(++mail, {"--header", "Subject=Offer for Ann", "--header", "Cc=Boss Lee <boss@example.com>",
+                                     "--header", "Reply-To=Desk <desk@example.com>", "--no-header", "Bcc",
+                                     "--body-contains", "Dear Ann,", "--rcpt", "ann@example.com", "--rcpt",
+                                     "boss@example.com", "--rcpt", "archive@example.com"}),
+                  0);
+        // Bob's Boss field is empty: no Cc line, and only Bcc joins him in the envelope.
+        EXPECT_EQ(CheckMail(++mail, {"--no-header", "Cc", "--no-header", "Bcc", "--header",
+                                     "Reply-To=Desk <desk@example.com>", "--rcpt", "bob@example.com", "--rcpt",
+                                     "archive@example.com"}),
+                  0);
+    }
 }
 
 // Each record's own files travel with its mail; a record whose file is missing fails with the

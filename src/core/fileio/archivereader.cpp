@@ -1,5 +1,7 @@
 #include "fileio/archivereader.h"
 
+#include "text/utf8.h"
+
 namespace {
 
 constexpr std::uint16_t kWideMark = 0xFFFE;
@@ -67,22 +69,19 @@ bool CArchiveReader::ReadString(std::string& text) {
     if (!ReadLength(length, wide)) return false;
     if (!wide) {
         if (length > Remaining()) return false;
-        text.assign(m_bytes.data() + m_position, length);
+        // Narrow strings are ISO-8859-1.
+        text = Latin1ToUtf8(m_bytes.substr(m_position, length));
         m_position += length;
         return true;
     }
     if (length > Remaining() / 2) return false;
-    text.clear();
-    text.reserve(length);
-    bool afterHighSurrogate = false;
+    std::u16string units;
+    units.reserve(length);
     for (std::uint32_t i = 0; i < length; ++i) {
         std::uint16_t unit = 0;
         if (!ReadUInt16(unit)) return false;
-        const bool lowSurrogate = unit >= 0xDC00 && unit <= 0xDFFF;
-        // A surrogate pair is one character outside ISO-8859-1: its high half gave the '?'.
-        if (!(lowSurrogate && afterHighSurrogate))
-            text.push_back(unit <= 0xFF ? static_cast<char>(unit) : '?');
-        afterHighSurrogate = unit >= 0xD800 && unit <= 0xDBFF;
+        units.push_back(static_cast<char16_t>(unit));
     }
+    text = Utf16ToUtf8(units);
     return true;
 }

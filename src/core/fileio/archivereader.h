@@ -18,9 +18,9 @@ public:
     // Reads four little-endian bytes. False when fewer than four are left (nothing consumed).
     [[nodiscard]] bool ReadInt32(std::int32_t& value);
 
-    // Reads one string in any prefix form (see CArchiveWriter), including the wide form:
-    // FF, FE FF, then a second prefix giving a number of UTF-16LE code units. Wide text is
-    // converted to ISO-8859-1; a character outside it (a surrogate pair counts as one) becomes '?'.
+    // Reads one string in any prefix form (see CArchiveWriter) into UTF-8: the narrow form holds
+    // ISO-8859-1 bytes, the wide form (FF, FE FF, then a second prefix giving a number of
+    // UTF-16LE code units) any text; an unpaired surrogate in it becomes U+FFFD.
     // False when a prefix or the text runs past the end or the wide form is malformed;
     // `text` is then unspecified and the reader's position is unspecified.
     [[nodiscard]] bool ReadString(std::string& text);

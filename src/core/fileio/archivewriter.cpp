@@ -1,5 +1,13 @@
 #include "fileio/archivewriter.h"
 
+#include "text/utf8.h"
+
+namespace {
+
+constexpr std::size_t kMaxLength = 0xFFFFFFFEu;
+
+}  // namespace
+
 void CArchiveWriter::WriteInt32(std::int32_t value) {
     const auto bits = static_cast<std::uint32_t>(value);
     const char bytes[4] = {static_cast<char>(bits & 0xFF), static_cast<char>((bits >> 8) & 0xFF),
@@ -7,10 +15,7 @@ void CArchiveWriter::WriteInt32(std::int32_t value) {
     m_out.append(bytes, 4);
 }
 
-void CArchiveWriter::WriteString(std::string_view text) {
-    // 0xFFFFFFFF is kept free as an escape, as 0xFF and 0xFFFF are in the shorter forms.
-    if (text.size() > 0xFFFFFFFEu) text = text.substr(0, 0xFFFFFFFEu);
-    const std::size_t length = text.size();
+void CArchiveWriter::WriteLength(std::size_t length) {
     if (length < 0xFF) {
         m_out.push_back(static_cast<char>(length));
     } else if (length < 0xFFFE) {
@@ -21,5 +26,24 @@ void CArchiveWriter::WriteString(std::string_view text) {
         m_out.append("\xFF\xFF\xFF", 3);
         WriteInt32(static_cast<std::int32_t>(static_cast<std::uint32_t>(length)));
     }
-    m_out.append(text);
+}
+
+void CArchiveWriter::WriteString(std::string_view text) {
+    if (FitsLatin1(text)) {
+        // The narrow form, byte for byte what older copies write and read.
+        std::string bytes = Utf8ToLatin1(text);
+        // 0xFFFFFFFF is kept free as an escape, as 0xFF and 0xFFFF are in the shorter forms.
+        if (bytes.size() > kMaxLength) bytes.resize(kMaxLength);
+        WriteLength(bytes.size());
+        m_out.append(bytes);
+        return;
+    }
+    std::u16string units = Utf8ToUtf16(text);
+    if (units.size() > kMaxLength) units.resize(kMaxLength);
+    m_out.append("\xFF\xFE\xFF", 3);
+    WriteLength(units.size());
+    for (char16_t unit : units) {
+        m_out.push_back(static_cast<char>(unit & 0xFF));
+        m_out.push_back(static_cast<char>(unit >> 8));
+    }
 }

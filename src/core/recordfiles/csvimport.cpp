@@ -71,17 +71,12 @@ struct Table {
     std::vector<std::size_t> numbers;  // the spreadsheet row number of each row
 };
 
-// Converts one value to the document's byte form and applies the line-break choice.
+// Takes one value into the document and applies the line-break choice.
 bool ConvertValue(std::string_view utf8, std::size_t rowNumber, const std::vector<std::string>& names,
                   std::size_t index, CsvNewlines newlines, CsvImportReport& report, std::string& out,
                   std::string* error)
 {
-    std::size_t replaced = 0;
-    out = ToDocumentText(utf8, &replaced);
-    if (replaced > 0) {
-        report.replacedCharacters += replaced;
-        NoteRow(report.replacedRows, rowNumber);
-    }
+    out = utf8;
     if (out.find_first_of("\r\n") == std::string::npos)
         return true;
     if (newlines == CsvNewlines::Refuse) {
@@ -505,10 +500,6 @@ std::vector<std::string> DescribeCsvImport(const CsvImportReport& report, bool a
         lines.push_back(std::to_string(report.lineBreakValues) +
                         (report.lineBreakValues == 1 ? " value" : " values") +
                         " had line breaks, each now a blank: " + RowList(report.lineBreakRows) + ".");
-    if (report.replacedCharacters > 0)
-        lines.push_back(std::to_string(report.replacedCharacters) +
-                        (report.replacedCharacters == 1 ? " character" : " characters") +
-                        " the document cannot hold became \"?\": " + RowList(report.replacedRows) + ".");
     if (report.separatorChanged)
         lines.push_back("The field separator is now " + SeparatorLabel(report.separator) + ": values held " +
                         (report.previousSeparator.empty() ? std::string("none was set")
@@ -523,9 +514,7 @@ bool ExportCsv(const CRecordList& records, const std::vector<std::string>& field
         return false;
     std::string text = "\xEF\xBB\xBF";
     std::vector<std::string> values;
-    for (const std::string& entry : fieldEntries)
-        values.push_back(FromDocumentText(entry));
-    AppendCsvRow(text, values, separator);
+    AppendCsvRow(text, fieldEntries, separator);
     const std::size_t width = std::max<std::size_t>(1, fieldEntries.size());
     for (const CRecord& record : records.Records()) {
         if (record.text.empty())
@@ -534,7 +523,7 @@ bool ExportCsv(const CRecordList& records, const std::vector<std::string>& field
         std::string_view rest = record.text;
         for (std::size_t i = 0; i < width; ++i) {
             const std::size_t at = i + 1 < width ? rest.find(documentSeparator) : std::string_view::npos;
-            values[i] = FromDocumentText(rest.substr(0, at));
+            values[i] = rest.substr(0, at);
             if (at == std::string_view::npos)
                 break;
             rest.remove_prefix(at + documentSeparator.size());

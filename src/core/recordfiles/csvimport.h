@@ -61,8 +61,6 @@ struct CsvImportReport {
     std::vector<std::size_t> emptyRows;   // every value empty: no record made
     std::size_t lineBreakValues = 0;
     std::vector<std::size_t> lineBreakRows;
-    std::size_t replacedCharacters = 0;   // characters the document cannot hold, now "?"
-    std::vector<std::size_t> replacedRows;
     bool separatorChanged = false;        // values held the old separator; data.separator is new
     std::string previousSeparator;
     std::string separator;                // the document's after the import

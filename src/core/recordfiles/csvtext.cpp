@@ -1,5 +1,7 @@
 #include "recordfiles/csvtext.h"
 
+#include "text/utf8.h"
+
 #include <algorithm>
 #include <array>
 
@@ -13,25 +15,6 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
     0x2039, 0x0152, 0x008D, 0x017D, 0x008F, 0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022,
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
-
-void AppendUtf8(std::string& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-    }
-}
 
 // The length of the well-formed UTF-8 sequence at `at` with its code point, or 0 when the
 // bytes there are not one (RFC 3629 section 4).
@@ -121,18 +104,6 @@ bool ParseCsvEncoding(std::string_view name, CsvEncoding& encoding)
     return true;
 }
 
-bool IsValidUtf8(std::string_view bytes)
-{
-    char32_t c = 0;
-    for (std::size_t at = 0; at < bytes.size();) {
-        const std::size_t length = DecodeUtf8At(bytes, at, c);
-        if (length == 0)
-            return false;
-        at += length;
-    }
-    return true;
-}
-
 bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText& out, std::string* error)
 {
     DecodedCsvText decoded;
@@ -166,44 +137,9 @@ bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText
         for (const char byte : bytes) {
             const auto b = static_cast<unsigned char>(byte);
             const bool high = encoding == CsvEncoding::Windows1252 && b >= 0x80 && b <= 0x9F;
-            AppendUtf8(decoded.utf8, high ? kWindows1252High[b - 0x80] : char32_t(b));
+            AppendUtf8(high ? kWindows1252High[b - 0x80] : char32_t(b), decoded.utf8);
         }
     }
     out = std::move(decoded);
     return true;
-}
-
-std::string ToDocumentText(std::string_view utf8, std::size_t* replaced)
-{
-    // Most values are ASCII, which both forms share.
-    if (std::all_of(utf8.begin(), utf8.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
-        return std::string(utf8);
-    std::string text;
-    text.reserve(utf8.size());
-    char32_t c = 0;
-    for (std::size_t at = 0; at < utf8.size();) {
-        const std::size_t length = DecodeUtf8At(utf8, at, c);
-        if (length == 0) {
-            text.push_back(utf8[at++]);
-            continue;
-        }
-        if (c <= 0xFF) {
-            text.push_back(static_cast<char>(c));
-        } else {
-            text.push_back('?');
-            if (replaced)
-                ++*replaced;
-        }
-        at += length;
-    }
-    return text;
-}
-
-std::string FromDocumentText(std::string_view documentText)
-{
-    std::string utf8;
-    utf8.reserve(documentText.size());
-    for (const char byte : documentText)
-        AppendUtf8(utf8, static_cast<unsigned char>(byte));
-    return utf8;
 }

@@ -4,9 +4,8 @@
 #include <string>
 #include <string_view>
 
-// Character sets of CSV files. A CSV file is decoded to UTF-8 once, as a whole; the values reach
-// the document through ToDocumentText and leave it through FromDocumentText, the only two places
-// that know the document's own byte form.
+// Character sets of CSV files. A CSV file is decoded to UTF-8 once, as a whole, which is the
+// document's own text form.
 
 enum class CsvEncoding {
     Detect,       // UTF-8 when the whole file is valid UTF-8, else Windows-1252
@@ -34,15 +33,3 @@ struct DecodedCsvText {
 // Returns false only for Utf8 given and invalid bytes; then *error says on which line.
 [[nodiscard]] bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText& out,
                                   std::string* error = nullptr);
-
-// True when `bytes` is well-formed UTF-8 (no overlong forms, surrogates or code points past
-// U+10FFFF).
-bool IsValidUtf8(std::string_view bytes);
-
-// The document's byte form of a UTF-8 text: ISO-8859-1. A character outside it becomes "?" and
-// is counted in *replaced (added to, when given). Input that is not valid UTF-8 is taken byte
-// by byte as it is.
-std::string ToDocumentText(std::string_view utf8, std::size_t* replaced = nullptr);
-
-// The UTF-8 form of a text in the document's byte form.
-std::string FromDocumentText(std::string_view documentText);

@@ -2,6 +2,7 @@
 
 #include "fileio/wholefile.h"
 #include "recordfiles/recorddata.h"
+#include "text/textfile.h"
 
 namespace {
 
@@ -36,11 +37,11 @@ bool ImportMessageFile(const std::string& path, std::string& subject, std::strin
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error))
         return false;
-    ParseMessageFile(bytes, subject, message);
+    ParseMessageFile(TextFileToUtf8(bytes), subject, message);
     return true;
 }
 
 bool ExportMessageFile(const std::string& path, std::string_view subject, std::string_view message, std::string* error)
 {
-    return WriteFileAtomically(path, BuildMessageFile(subject, message), error);
+    return WriteFileAtomically(path, Utf8ToTextFile(BuildMessageFile(subject, message)), error);
 }

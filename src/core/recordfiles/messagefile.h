@@ -15,7 +15,7 @@ std::string BuildMessageFile(std::string_view subject, std::string_view message)
 // and the message is the whole text. Returns true when the file had a subject line.
 bool ParseMessageFile(std::string_view bytes, std::string& subject, std::string& message);
 
-// The same over files. False when the file cannot be read or written, "*error" (when given)
+// The same over files, read with TextFileToUtf8 and written with Utf8ToTextFile. False when the file cannot be read or written, "*error" (when given)
 // saying why; the outputs are then untouched. The write replaces the file atomically.
 [[nodiscard]] bool ImportMessageFile(const std::string& path, std::string& subject, std::string& message,
                                      std::string* error = nullptr);

@@ -5,6 +5,7 @@
 
 #include "records/fieldsplit.h"
 #include "recordfiles/recorddata.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -141,7 +142,16 @@ std::size_t DiscardBlankRecords(CRecordList& records, std::string_view separator
     return KeepRecords(records, [separator](const CRecord& record) {
         if (record.text.empty())
             return false;
-        const char first = record.text.front();
-        return first != ' ' && separator.find(first) == std::string_view::npos;
+        // Characters, not bytes: "\u00E0" must not count as blank because the separator is "\u00E9",
+        // whose first byte it shares.
+        std::size_t length = 0;
+        const char32_t first = DecodeCharacter(record.text, length);
+        if (first == ' ')
+            return false;
+        for (std::size_t position = 0; position < separator.size();) {
+            if (DecodeCharacter(separator, position) == first)
+                return false;
+        }
+        return true;
     });
 }

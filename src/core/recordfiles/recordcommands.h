@@ -47,6 +47,6 @@ void SortRecords(CRecordList& records, const std::vector<std::string>& fieldEntr
 // Removes every deactivated record. Returns the number removed.
 std::size_t DiscardDeactivatedRecords(CRecordList& records);
 
-// Removes every record whose text is empty or begins with a blank: a space or any byte of the
-// separator. Returns the number removed.
+// Removes every record whose text is empty or begins with a blank: a space or any character of
+// the separator. Returns the number removed.
 std::size_t DiscardBlankRecords(CRecordList& records, std::string_view separator);

@@ -3,6 +3,8 @@
 #include <algorithm>
 
 #include "fileio/wholefile.h"
+#include "text/textfile.h"
+#include "text/utf8.h"
 #include "settings/settingsaccess.h"
 
 namespace {
@@ -151,7 +153,10 @@ std::size_t AppendRecords(std::string_view bytes, CRecordList& records)
     std::vector<CRecord> appended;
     for (std::size_t i = first; i < lines.size(); ++i) {
         for (std::string_view line = lines[i]; !line.empty();) {
-            const std::size_t take = std::min(kAppendPieceLength, line.size());
+            // Counted in characters, so a line of an ISO-8859-1 file is cut where it always was.
+            std::size_t take = 0;
+            for (std::size_t n = 0; n < kAppendPieceLength && take < line.size(); ++n)
+                (void)DecodeCharacter(line, take);
             appended.push_back(CRecord{std::string(line.substr(0, take)), 1, 0});
             line.remove_prefix(take);
         }
@@ -224,7 +229,7 @@ RecordFileStatus ImportRecordsFile(const std::string& path, RecordData& data, st
     if (!ReadWholeFile(path, bytes, error))
         return RecordFileStatus::FileError;
     ImportSummary local;
-    const RecordFileStatus status = ImportRecords(bytes, data, rememberedEmailField, &local);
+    const RecordFileStatus status = ImportRecords(TextFileToUtf8(bytes), data, rememberedEmailField, &local);
     if (status == RecordFileStatus::Ok && local.separatorFromHeader)
         (void)WriteString(settings::kFieldSeparator, data.separator);  // a setting, not the document: best effort
     if (summary)
@@ -238,7 +243,7 @@ RecordFileStatus AppendRecordsFile(const std::string& path, CRecordList& records
     std::string bytes;
     if (!ReadWholeFile(path, bytes, error))
         return RecordFileStatus::FileError;
-    const std::size_t count = AppendRecords(bytes, records);
+    const std::size_t count = AppendRecords(TextFileToUtf8(bytes), records);
     if (appended)
         *appended = count;
     return RecordFileStatus::Ok;
@@ -252,7 +257,7 @@ RecordFileStatus ExportRecordsFile(const std::string& path, const RecordData& da
         ExportRecords(data.records, data.fieldEntries, data.separator, data.emailField, newSeparator, includeHeader, text);
     if (status != RecordFileStatus::Ok)
         return status;
-    if (!WriteFileAtomically(path, text, error))
+    if (!WriteFileAtomically(path, Utf8ToTextFile(text), error))
         return RecordFileStatus::FileError;
     return RecordFileStatus::Ok;
 }

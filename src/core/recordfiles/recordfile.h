@@ -33,8 +33,8 @@ struct ImportSummary {
                                              std::string& rememberedEmailField,
                                              ImportSummary* summary = nullptr);
 
-// Append Records from the file's bytes: lines end at CR LF or LF, a line longer than 2047 bytes
-// is taken in 2047-byte pieces, each a record; empty lines are skipped. A first line starting
+// Append Records from the file's text: lines end at CR LF or LF, a line longer than 2047
+// characters is taken in 2047-character pieces, each a record; empty lines are skipped. A first line starting
 // exactly with "Delimiter:" (case matters) drops it and the two lines after it. Nothing else of
 // the document changes. Returns the number of records appended.
 std::size_t AppendRecords(std::string_view bytes, CRecordList& records);
@@ -56,7 +56,8 @@ std::size_t AppendRecords(std::string_view bytes, CRecordList& records);
 std::string ReplaceFieldSeparators(std::string_view text, std::string_view oldSeparator,
                                    std::string_view newSeparator, long fieldCount);
 
-// The same operations over files. The import writes "CSV"/"FieldSeparator" when the header gave
+// The same operations over files, read with TextFileToUtf8 and written with Utf8ToTextFile
+// (ISO-8859-1 when every character fits, else UTF-8). The import writes "CSV"/"FieldSeparator" when the header gave
 // a separator. A file that cannot be read or written gives FileError with "*error" (when given)
 // saying why; nothing is changed then. WriteRecordsFile replaces the file atomically.
 [[nodiscard]] RecordFileStatus ImportRecordsFile(const std::string& path, RecordData& data,

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/fieldsplit.h"
+#include "transport/mailaddress.h"
 
 namespace {
 
@@ -91,7 +92,7 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
         mail.subject = m_subjectTemplate;
         mail.address = recordText;
     }
-    mail.address = RemoveSpaces(std::move(mail.address));
+    mail.address = RemoveAddressSpaces(std::move(mail.address));
     mail.extras = MailExtras();
     if (!m_headerTemplates.empty()) {
         mail.extras.cc = ExpandHeader(m_headerTemplates[0]);

@@ -33,7 +33,7 @@ struct PreparedMail {
 // (the subject at width 1000, the body at `charsPerLine`) and the address is the e-mail field's
 // value. Otherwise the body is expanded against an empty map, the subject is used as written and
 // the address is the whole record text. The subject is expanded before the body. Every space
-// (code 32) is removed from the address.
+// (code 32) is removed from the address, except in display names (RemoveAddressSpaces).
 class CMailPreparer {
 public:
     static constexpr int kSubjectWidth = 1000;

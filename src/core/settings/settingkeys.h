@@ -28,6 +28,8 @@ inline constexpr IntSetting kExceptionDialogTimeout{"Send Options", "Exception D
 inline constexpr int kExceptionDialogTimeoutPromptDefault = 0;
 // Seconds a single socket read or write may wait before the session gives up.
 inline constexpr IntSetting kSocketTimeout{"Send Options", "Socket Timeout", 60};
+// 0 = classic (ISO-8859-1, as older copies send), 1 = standard (UTF-8 MIME).
+inline constexpr IntSetting kMailFormat{"Send Options", "Mail Format", 0};
 
 // Read by the Options dialog only: the mailing run writes no log.
 inline constexpr StringSetting kLogFileName{"Log File", "File Name", "Quillery.log"};

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "settings/settingsstore.h"
+#include "text/utf8.h"
 
 namespace {
 
@@ -37,7 +38,8 @@ bool HoldsKey(const std::string& path) { return CSettingsStore(path).Snapshot().
 
 bool ReadValue(const CIniText& text, const char* name, std::string& out) {
     std::optional<std::string> value = text.Get(kTransportKeyPath, name);
-    if (!value || value->size() > kTransportValueMaxLength) return false;
+    // Characters, not bytes: a sender whose display name is Greek or Chinese is no longer.
+    if (!value || CountCharacters(*value) > kTransportValueMaxLength) return false;
     out = std::move(*value);
     return true;
 }

@@ -19,7 +19,7 @@
 inline constexpr const char* kTransportKeyPath = "SOFTWARE\\Orvel\\Dispatcher";
 inline constexpr const char* kTransportServerValue = "SMTP server";
 inline constexpr const char* kTransportSenderValue = "Sender";
-// Longest value that can be loaded (the buffers hold 256 bytes with the terminating NUL).
+// Longest value that can be loaded, in characters.
 inline constexpr std::size_t kTransportValueMaxLength = 255;
 
 inline constexpr int kTransportOk = 0;

@@ -2,11 +2,16 @@
 
 #include <utility>
 
+#include "text/utf8.h"
+
 void CAttachmentList::Add(std::string description, std::string path)
 {
-    // The cut counts bytes: texts are single-byte code-page text.
-    if (description.size() > kMaxDescriptionLength)
-        description.resize(kMaxDescriptionLength);
+    // The cut counts characters, so it never splits one and an ISO-8859-1 description is cut
+    // where it always was.
+    std::size_t end = 0;
+    for (std::size_t count = 0; count < kMaxDescriptionLength && end < description.size(); ++count)
+        (void)DecodeCharacter(description, end);
+    description.resize(end);
     m_entries.push_back(CAttachment{std::move(description), std::move(path)});
 }
 

@@ -16,8 +16,8 @@ class CAttachmentList {
 public:
     static constexpr std::size_t kMaxDescriptionLength = 72;
 
-    // Appends an entry. A description longer than kMaxDescriptionLength bytes is cut to its
-    // first kMaxDescriptionLength bytes; the path is kept as given.
+    // Appends an entry. A description longer than kMaxDescriptionLength characters is cut to its
+    // first kMaxDescriptionLength characters; the path is kept as given.
     void Add(std::string description, std::string path);
     // Records a file that a field-form attachment tag named but that cannot be opened: such a
     // mail must not go out without it (see GetMissing).

@@ -2,6 +2,9 @@
 
 #include <cstddef>
 #include <cstring>
+#include <vector>
+
+#include "text/utf8.h"
 
 namespace {
 
@@ -16,45 +19,69 @@ bool HasBreakBlank(std::string_view piece)
            std::memchr(piece.data(), '\t', piece.size()) != nullptr;
 }
 
-void AppendChunks(std::string_view piece, std::size_t width, std::string& result)
+// Byte offsets where the characters of `piece` start, then the piece's end: the formatter counts
+// characters, so a line of Greek or Chinese is as wide as a line of Latin letters.
+std::vector<std::size_t> CharacterStarts(std::string_view piece)
 {
-    while (!piece.empty()) {
-        const std::size_t take = piece.size() < width ? piece.size() : width;
-        result.append(piece.data(), take);
+    std::vector<std::size_t> starts;
+    starts.reserve(piece.size() + 1);
+    for (std::size_t position = 0; position < piece.size();) {
+        starts.push_back(position);
+        (void)DecodeCharacter(piece, position);
+    }
+    starts.push_back(piece.size());
+    return starts;
+}
+
+void AppendCharacters(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t from,
+                      std::size_t to, std::string& result)
+{
+    result.append(piece.data() + starts[from], starts[to] - starts[from]);
+}
+
+void AppendChunks(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t width,
+                  std::string& result)
+{
+    const std::size_t count = starts.size() - 1;
+    for (std::size_t p = 0; p < count; p += width) {
+        AppendCharacters(piece, starts, p, p + width < count ? p + width : count, result);
         result += '\n';
-        piece.remove_prefix(take);
     }
 }
 
 // The backward search from `width` stops at the first blank; a break at j consumes j + 1
 // characters and leaves no blank in the next piece's first width - j characters, so the total
 // search work stays proportional to the piece.
-void Wrap(std::string_view piece, std::size_t width, std::string& result)
+void Wrap(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t width, std::string& result)
 {
-    while (piece.size() > width) {
+    const std::size_t count = starts.size() - 1;
+    std::size_t p = 0;
+    while (count - p > width) {
         std::size_t j = width;
-        while (j > 0 && !IsBreakBlank(piece[j]))
+        // A blank is one byte, so the first byte of a character tells.
+        while (j > 0 && !IsBreakBlank(piece[starts[p + j]]))
             --j;
         if (j > 0) {
-            result.append(piece.data(), j);
+            AppendCharacters(piece, starts, p, p + j, result);
             result += '\n';
-            piece.remove_prefix(j + 1);
+            p += j + 1;
         } else {
-            result.append(piece.data(), width);
+            AppendCharacters(piece, starts, p, p + width, result);
             result += '\n';
-            piece.remove_prefix(width);
+            p += width;
         }
     }
-    result.append(piece.data(), piece.size());
+    AppendCharacters(piece, starts, p, count, result);
 }
 
 // A piece is one line including its LF, or the last stretch without one.
 void FormatLongPiece(std::string_view piece, std::size_t width, std::string& result)
 {
+    const std::vector<std::size_t> starts = CharacterStarts(piece);
     if (HasBreakBlank(piece))
-        Wrap(piece, width, result);
+        Wrap(piece, starts, width, result);
     else
-        AppendChunks(piece, width, result);
+        AppendChunks(piece, starts, width, result);
 }
 
 } // namespace
@@ -77,14 +104,15 @@ void FormatLines(std::string_view text, int width, std::string& result)
         const char* line = text.data() + pos;
         const void* lf = std::memchr(line, '\n', n - pos);
         if (lf == nullptr) {
-            if (n - pos <= w)
+            // A stretch has at least as many bytes as characters.
+            if (n - pos <= w || CountCharacters(text.substr(pos)) <= w)
                 break;
             result.append(text.data() + passStart, pos - passStart);
             FormatLongPiece(text.substr(pos), w, result);
             return;
         }
         const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - line);
-        if (k > w + 1) {
+        if (k > w + 1 && CountCharacters(text.substr(pos, k)) > w + 1) {
             result.append(text.data() + passStart, pos - passStart);
             FormatLongPiece(text.substr(pos, k + 1), w, result);
             passStart = pos + k + 1;
@@ -104,9 +132,10 @@ bool FormatLinesLeavesUnchanged(std::string_view text, int width)
     while (pos < n) {
         const void* lf = std::memchr(text.data() + pos, '\n', n - pos);
         if (lf == nullptr)
-            return n - pos <= w;
+            return n - pos <= w || CountCharacters(text.substr(pos)) <= w;
         const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - (text.data() + pos));
-        if (k > w + 1)
+        // Widths count characters; the byte count is only the quick answer.
+        if (k > w + 1 && CountCharacters(text.substr(pos, k)) > w + 1)
             return false;
         pos += k + 1;
     }

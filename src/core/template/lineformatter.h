@@ -4,6 +4,7 @@
 #include <string_view>
 
 // Breaks the lines of `text` to `width` characters and appends the outcome to `result`.
+// Characters are UTF-8 code points, not bytes (a malformed byte counts as one character).
 //
 // A line (counted without its LF, so a CR before the LF counts) of at most width + 1
 // characters passes unchanged; the last piece without LF passes when it has at most `width`.

@@ -5,6 +5,8 @@
 #include <cstring>
 
 #include "template/attachmentlist.h"
+#include "text/textfile.h"
+#include "text/utf8.h"
 #include "template/templatechars.h"
 #include "template/templatefilesource.h"
 
@@ -375,9 +377,15 @@ private:
         return it == m_fields->end() ? nullptr : &it->second;
     }
 
+    // An inserted file is a text file like a message file: UTF-8 or ISO-8859-1, read into the
+    // UTF-8 the rest of the mail is in.
     void AppendUpToNul(const std::string& bytes)
     {
-        m_output.append(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
+        const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
+        if (IsAscii(text))
+            m_output.append(text);
+        else
+            m_output.append(TextFileToUtf8(text));
     }
 
     std::string_view m_text;

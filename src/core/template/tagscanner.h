@@ -10,7 +10,8 @@ class CTemplateFileSource;
 
 // Scans `text` once, left to right, and appends it to `output` with its tags resolved:
 // field tags against `fields` (null stands for an empty map), file tags through `files`,
-// attachment tags registered in `attachments` (appended to, not emptied). Inserted text is
+// attachment tags registered in `attachments` (appended to, not emptied). An inserted file is
+// read as UTF-8 or ISO-8859-1 like a message file (TextFileToUtf8). Inserted text is
 // never scanned again. Malformed or unresolved tags stay in the output as written, or the
 // rest of the text from the tag on is copied unchanged and scanning ends. Never fails.
 // Trailing blanks of a path read as file contents are cut before the file is opened.

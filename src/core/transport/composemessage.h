@@ -21,6 +21,9 @@ using MailAttachments = std::vector<std::pair<std::string, std::string>>;
 // unchanged, or, with at least one attachment entry, a multipart/mixed message whose first part
 // is the body and whose further parts are the files in base64.
 //
+// The texts are UTF-8; the mail holds them in ISO-8859-1 (the charset its multipart form
+// declares), a character that ISO-8859-1 cannot hold written as "?".
+//
 // CR and LF inside header values (sender, recipients, subject, descriptions, base names) become
 // blanks, so no value can add a header line. Lines end in CR LF except where the body has bare LFs.
 //

@@ -1,5 +1,6 @@
 #include "transport/mailcomposer.h"
 
+#include "text/utf8.h"
 #include "transport/base64.h"
 #include "transport/dateline.h"
 #include "transport/transporthost.h"
@@ -46,9 +47,19 @@ const timespec& Newer(const timespec& a, const timespec& b) { return ToDuration(
 
 // A value with a line break would end its header line early and start another one of the
 // sender's choosing (a "Bcc:", a second "From:"), so breaks become blanks.
-std::string HeaderValue(std::string value) {
+std::string HeaderValue(const std::string& text) {
+    std::string value = Utf8ToLatin1(text);
     std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
     return value;
+}
+
+// This form declares ISO-8859-1 (or nothing), so the text goes out in it; what it cannot hold
+// becomes "?".
+void AppendLatin1(const std::string& text, std::string& out) {
+    if (IsAscii(text))
+        out += text;
+    else
+        out += Utf8ToLatin1(text);
 }
 
 }  // namespace
@@ -159,7 +170,13 @@ CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender
     Build(sender, recipients, subject, nullptr, attachments, when, host, extras);
     m_cleanLines.clear();  // their offsets count a body that is not in m_message
     const std::string_view message(m_message);
-    return {message.substr(0, m_bodyOffset), body, message.substr(m_bodyOffset)};
+    // The classic form goes out in ISO-8859-1; only text that is not plain ASCII needs a copy.
+    std::string_view latin1Body = body;
+    if (!IsAscii(body)) {
+        m_latin1Body = Utf8ToLatin1(body);
+        latin1Body = m_latin1Body;
+    }
+    return {message.substr(0, m_bodyOffset), latin1Body, message.substr(m_bodyOffset)};
 }
 
 // The mail into m_message, with the body at m_bodyOffset; a null body is left out (the rest is
@@ -184,13 +201,13 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
     if (attachments.empty()) {
         message += "\r\n";
         m_bodyOffset = message.size();
-        if (body) message += *body;
+        if (body) AppendLatin1(*body, message);
         return;
     }
 
     message += kMultipartPreamble;
     m_bodyOffset = message.size();
-    if (body) message += *body;
+    if (body) AppendLatin1(*body, message);
     for (EncodedPart& part : m_parts) part.used = false;
     for (const auto& [description, path] : attachments) {
         // The part's headers go first and are taken back when the file cannot be opened.

@@ -88,5 +88,6 @@ private:
     std::size_t m_fileLength = 0;
     std::vector<EncodedPart> m_parts;
     std::vector<TextRange> m_cleanLines;
+    std::string m_latin1Body;  // the body of ComposeAroundBody when it had to be converted
     std::chrono::nanoseconds m_settleTime;
 };

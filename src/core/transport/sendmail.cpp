@@ -1,6 +1,7 @@
 #include "transport/sendmail.h"
 
-#include "transport/addresslist.h"
+#include "transport/extrarecipients.h"
+#include "transport/mailaddress.h"
 #include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
 #include "transport/smtpsession.h"
@@ -18,8 +19,14 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
               CTransportHost* host, std::string* error, const MailExtras* extras) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    const std::string& message =
-        composer.Compose(config.sender, recipients, subject, body, attachments, now, host, extras);
+    std::string envelopeSender;
+    std::string envelopeRecipients;
+    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error) ||
+        !AddExtraRecipients(envelopeRecipients, extras, error))
+        return false;
+    std::string standardText;
+    const ComposedMail mail = ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients,
+                                              subject, body, attachments, now, host, false, extras);
 
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";
@@ -28,6 +35,6 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
-    return session.DeliverMessage(config.server, config.sender, EnvelopeRecipients(recipients, extras), message, error,
-                                  composer.CleanLines());
+    return session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text, error,
+                                  mail.cleanLines);
 }

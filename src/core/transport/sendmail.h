@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transport/composemessage.h"
+#include "transport/mailform.h"
 
 #include <chrono>
 #include <ctime>
@@ -14,7 +15,8 @@ struct MailExtras;
 // What SendMail needs from the settings and the run, given by the caller for each mail.
 struct CTransportConfig {
     std::string server;  // the "SMTP server" setting: "host", "host:port", "[v6address]:port"
-    std::string sender;  // the "Sender" setting
+    std::string sender;  // the "Sender" setting; may carry a display name ("Ada <ada@example.org>")
+    MailFormat mailFormat = MailFormat::Classic;  // "Send Options"/"Mail Format"
     // Bounds the connect, each reply, and each write that makes no progress. Values below one
     // second are taken as one second, so no setting can make a silent server hang the run.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
@@ -24,17 +26,20 @@ struct CTransportConfig {
     std::function<std::time_t()> clock;
 };
 
-// Composes one mail (ComposeMessage, with host showing attachment notices before any connection
-// is made) and delivers it over one fresh connection to config.server (CSmtpSession). Returns
+// Composes one mail in config.mailFormat (ComposeInFormat, with host showing attachment notices
+// before any connection is made) and delivers it over one fresh connection to config.server
+// (CSmtpSession). MAIL FROM and RCPT TO carry only the addresses (BuildEnvelope); a sender or
+// recipient that no address may be fails before connecting. Returns
 // true exactly when the server accepted the data. On false, *error (when given) says why in one
 // line. host may be null. recipients is not changed and may hold several addresses. extras (may be
 // null) adds the Cc and Reply-To lines to the mail and the Cc and Bcc addresses to the envelope
-// (EnvelopeRecipients).
+// (AddExtraRecipients, which may refuse an address as BuildEnvelope does).
 [[nodiscard]] bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
                             const std::string& body, const MailAttachments& attachments, CTransportHost* host,
                             std::string* error = nullptr, const MailExtras* extras = nullptr);
 
-// As above, composing with composer (see CMailComposer), whose buffers a run of mails reuses.
+// As above, composing the classic form with composer (see CMailComposer), whose buffers a run
+// of mails reuses.
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
                             CTransportHost* host, std::string* error = nullptr, const MailExtras* extras = nullptr);

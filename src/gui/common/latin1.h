@@ -3,7 +3,6 @@
 #include <QString>
 #include <string>
 
-// The core keeps text as bytes; mails declare ISO-8859-1, so the GUI converts with it.
-// Characters outside ISO-8859-1 become '?'.
+// The core keeps text as UTF-8 bytes; these are the GUI's one place that converts it.
 QString FromBytes(const std::string& bytes);
 std::string ToBytes(const QString& text);

@@ -9,23 +9,13 @@
 #include "editor/fieldnametable.h"
 #include "editor/messagesearch.h"
 
-namespace {
-
-bool LessIgnoringCase(const std::string& a, const std::string& b)
-{
-    return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-        return FoldCase(static_cast<unsigned char>(x)) < FoldCase(static_cast<unsigned char>(y));
-    });
-}
-
-}  // namespace
-
 void FillFieldCombo(QComboBox* combo)
 {
     combo->clear();
     const std::vector<std::string>& table = FieldNameTable::Names();
     std::vector<std::string> sorted = table;
-    std::stable_sort(sorted.begin(), sorted.end(), LessIgnoringCase);
+    std::stable_sort(sorted.begin(), sorted.end(),
+                     [](const std::string& a, const std::string& b) { return LessIgnoringCase(a, b); });
     for (const std::string& name : sorted)
         combo->addItem(FromBytes(name));
     if (table.empty()) {

@@ -1,12 +1,23 @@
 #include "editor/messagesearch.h"
 
-unsigned char FoldCase(unsigned char c)
+#include "text/utf8.h"
+
+namespace {
+
+bool IsContinuationByte(char c)
+{
+    return (static_cast<unsigned char>(c) & 0xC0) == 0x80;
+}
+
+}  // namespace
+
+char32_t FoldCase(char32_t c)
 {
     if (c >= 'A' && c <= 'Z')
-        return static_cast<unsigned char>(c + 32);
-    // ISO-8859-1 capitals 0xC0-0xDE map to 0xE0-0xFE, except the multiplication sign 0xD7.
+        return c + 32;
+    // ISO-8859-1 capitals U+00C0-U+00DE map to U+00E0-U+00FE, except the multiplication sign.
     if (c >= 0xC0 && c <= 0xDE && c != 0xD7)
-        return static_cast<unsigned char>(c + 32);
+        return c + 32;
     return c;
 }
 
@@ -16,11 +27,27 @@ bool TextEquals(std::string_view candidate, std::string_view findText, bool matc
         return false;
     if (matchCase)
         return candidate == findText;
-    for (std::size_t i = 0; i < candidate.size(); ++i) {
-        if (FoldCase(static_cast<unsigned char>(candidate[i])) != FoldCase(static_cast<unsigned char>(findText[i])))
+    // A letter and its folded form take the same number of bytes, so the walks stay in step.
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < candidate.size() && j < findText.size()) {
+        if (FoldCase(DecodeCharacter(candidate, i)) != FoldCase(DecodeCharacter(findText, j)))
             return false;
     }
-    return true;
+    return i == candidate.size() && j == findText.size();
+}
+
+bool LessIgnoringCase(std::string_view left, std::string_view right)
+{
+    std::size_t i = 0;
+    std::size_t j = 0;
+    while (i < left.size() && j < right.size()) {
+        const char32_t a = FoldCase(DecodeCharacter(left, i));
+        const char32_t b = FoldCase(DecodeCharacter(right, j));
+        if (a != b)
+            return a < b;
+    }
+    return i == left.size() && j < right.size();
 }
 
 std::optional<std::size_t> FindMatch(std::string_view text, std::string_view findText, std::size_t selStart,
@@ -34,6 +61,10 @@ std::optional<std::size_t> FindMatch(std::string_view text, std::string_view fin
         selStart = size;
     if (selEnd > size)
         selEnd = size;
+    // A match starts where a character does, never inside one.
+    const auto matchesAt = [&](std::size_t p) {
+        return !IsContinuationByte(text[p]) && TextEquals(text.substr(p, length), findText, matchCase);
+    };
 
     if (forward) {
         std::size_t p = selStart;
@@ -41,7 +72,7 @@ std::optional<std::size_t> FindMatch(std::string_view text, std::string_view fin
         if (selEnd > selStart && TextEquals(text.substr(selStart, selEnd - selStart), findText, matchCase))
             p = selStart + 1;
         for (; p + length <= size; ++p) {
-            if (TextEquals(text.substr(p, length), findText, matchCase))
+            if (matchesAt(p))
                 return p;
         }
         return std::nullopt;
@@ -53,7 +84,7 @@ std::optional<std::size_t> FindMatch(std::string_view text, std::string_view fin
     if (p + length > size)
         p = size - length;
     for (;;) {
-        if (TextEquals(text.substr(p, length), findText, matchCase))
+        if (matchesAt(p))
             return p;
         if (p == 0)
             return std::nullopt;

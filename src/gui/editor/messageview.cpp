@@ -40,11 +40,27 @@ QString RawText(const QPlainTextEdit* edit)
     return edit->document()->toRawText();
 }
 
+// The bytes one editor position stands for in the message's UTF-8 with CR LF line ends; the
+// high half of a surrogate pair carries the pair's four.
+std::size_t ByteLength(QChar c)
+{
+    if (IsBreak(c))
+        return 2;
+    const char16_t unit = c.unicode();
+    if (unit < 0x80)
+        return 1;
+    if (unit < 0x800)
+        return 2;
+    if (c.isHighSurrogate())
+        return 4;
+    return c.isLowSurrogate() ? 0 : 3;
+}
+
 std::size_t EditorToByte(const QString& raw, int position)
 {
     std::size_t offset = 0;
     for (int i = 0; i < position && i < raw.size(); ++i)
-        offset += IsBreak(raw[i]) ? 2 : 1;
+        offset += ByteLength(raw[i]);
     return offset;
 }
 
@@ -53,26 +69,28 @@ int ByteToEditor(const QString& raw, std::size_t offset)
     std::size_t consumed = 0;
     int i = 0;
     for (; i < raw.size() && consumed < offset; ++i)
-        consumed += IsBreak(raw[i]) ? 2 : 1;
+        consumed += ByteLength(raw[i]);
+    // Never between the halves of a pair.
+    if (i < raw.size() && raw[i].isLowSurrogate())
+        ++i;
     return i;
 }
 
 // Every kind of line end becomes one editor line break.
 QString BytesToDisplay(const std::string& bytes)
 {
-    QString display;
-    display.reserve(static_cast<qsizetype>(bytes.size()));
+    std::string lines;
+    lines.reserve(bytes.size());
     for (std::size_t i = 0; i < bytes.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(bytes[i]);
-        if (c == '\r') {
+        if (bytes[i] == '\r') {
             if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
                 ++i;
-            display.append(QChar('\n'));
+            lines.push_back('\n');
         } else {
-            display.append(QChar(c));
+            lines.push_back(bytes[i]);
         }
     }
-    return display;
+    return FromBytes(lines);
 }
 
 class CWaitCursor {
@@ -194,11 +212,14 @@ std::string CMessageView::EditorBytes() const
     const QString raw = RawText(m_pMessageEdit);
     std::string bytes;
     bytes.reserve(static_cast<std::size_t>(raw.size()) + 16);
-    for (QChar c : raw) {
-        if (IsBreak(c))
+    qsizetype lineStart = 0;
+    for (qsizetype i = 0; i <= raw.size(); ++i) {
+        if (i < raw.size() && !IsBreak(raw[i]))
+            continue;
+        bytes += ToBytes(raw.mid(lineStart, i - lineStart));
+        if (i < raw.size())
             bytes += "\r\n";
-        else
-            bytes.push_back(c.unicode() < 256 ? static_cast<char>(c.unicode()) : '?');
+        lineStart = i + 1;
     }
     return bytes;
 }

@@ -6,6 +6,7 @@
 #include "app/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "fileio/wholefile.h"
+#include "text/textfile.h"
 
 namespace {
 
@@ -54,7 +55,7 @@ bool LoadTextFromFile(QWidget* parent, std::string& text)
         ShowMessage(parent, QString::fromLatin1(kFileError));
         return false;
     }
-    text = std::move(bytes);
+    text = TextFileToUtf8(bytes);
     return true;
 }
 
@@ -70,7 +71,7 @@ bool SaveTextToFile(QWidget* parent, const std::string& text)
     if (!accepted)
         return false;
 
-    if (!WriteFileAtomically(NativeFilePath(dialog.selectedFiles().constFirst()), text)) {
+    if (!WriteFileAtomically(NativeFilePath(dialog.selectedFiles().constFirst()), Utf8ToTextFile(text))) {
         ShowMessage(parent, QString::fromLatin1(kFileError));
         return false;
     }

@@ -18,12 +18,13 @@ QStringList TextFileFilters();
 // setting afterwards.
 QString ChooseTextFileToOpen(QWidget* parent, const QString& title = QString());
 
-// Asks for an existing file and reads all of its bytes into `text` (line ends as they are).
+// Asks for an existing file and reads it into `text` as UTF-8 (see TextFileToUtf8; line ends
+// as they are).
 // Returns false when the user cancels or the file cannot be read; `text` is then unchanged.
 [[nodiscard]] bool LoadTextFromFile(QWidget* parent, std::string& text);
 
 // Asks for a file name (".txt" added to a name without extension; replacing an existing file
-// is confirmed first) and writes `text` to it exactly. The file is replaced as a whole, so a
+// is confirmed first) and writes `text` to it (see Utf8ToTextFile). The file is replaced as a whole, so a
 // failed write leaves an existing file as it was. Returns false on cancel or error.
 [[nodiscard]] bool SaveTextToFile(QWidget* parent, const std::string& text);
 

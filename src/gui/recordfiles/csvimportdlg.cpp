@@ -169,7 +169,7 @@ void CCsvImportDlg::FillEmailChoices()
     if (m_pHeader->isChecked() && !m_file.rows.empty()) {
         for (const std::string& name : m_file.rows.front().fields) {
             if (!name.empty())
-                m_pEmailField->addItem(FromBytes(ToDocumentText(name)));
+                m_pEmailField->addItem(FromBytes(name));
         }
     }
     const int keep = m_pEmailField->findText(previous);

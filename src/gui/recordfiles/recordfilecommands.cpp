@@ -10,6 +10,7 @@
 #include "editor/fieldnametable.h"
 #include "editor/textfiledialogs.h"
 #include "fileio/wholefile.h"
+#include "text/textfile.h"
 #include "recordfiles/exportrecordsdlg.h"
 #include "recordfiles/recordfile.h"
 #include "recordfiles/recordpanes.h"
@@ -88,7 +89,8 @@ void OnAppendRecords(CQuilleryDoc* doc)
     }
     // Rebuilding the rows would drop an open editor's text, so it is written back first.
     CommitRecordEdit(doc->Panes());
-    ChangeRecords(doc->Panes(), [&bytes](CRecordList& list) { AppendRecords(bytes, list); });
+    const std::string text = TextFileToUtf8(bytes);
+    ChangeRecords(doc->Panes(), [&text](CRecordList& list) { AppendRecords(text, list); });
 }
 
 void OnExportRecords(CQuilleryDoc* doc)

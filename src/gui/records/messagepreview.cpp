@@ -5,6 +5,7 @@
 #include "records/fieldsplit.h"
 #include "template/templateexpander.h"
 #include "transport/composemessage.h"
+#include "transport/mailaddress.h"
 
 namespace {
 
@@ -48,7 +49,8 @@ CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std
         for (const CAttachment& attachment : attachments)
             preview.body += AttachmentBaseName(attachment.path) + "  " + attachment.description + "\n";
     }
-    preview.to.erase(std::remove(preview.to.begin(), preview.to.end(), ' '), preview.to.end());
+    // As a run hands the address on: display names keep their blanks.
+    preview.to = RemoveAddressSpaces(std::move(preview.to));
     return preview;
 }
 

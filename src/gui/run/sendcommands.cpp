@@ -30,6 +30,7 @@
 #include "settings/sendoptions.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
+#include "transport/mailform.h"
 
 namespace {
 
@@ -37,6 +38,20 @@ CRecordListBox* RecordListOf(const CChildFrame* child)
 {
     CDestinationsView* pane = child->Panes().destinations;
     return pane ? pane->findChild<CRecordListBox*>() : nullptr;
+}
+
+// Whether a classic run would send text of this mailing altered or undeclared.
+bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordListBox* records)
+{
+    if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender))
+        return true;
+    if (!records)
+        return false;
+    for (const CRecord& record : records->List().Records()) {
+        if (record.active != 0 && ClassicFormAltersText(record.text))
+            return true;
+    }
+    return false;
 }
 
 bool TransportComplete(std::string& server, std::string& sender)
@@ -157,6 +172,9 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
+    transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
+    if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, records))
+        ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);

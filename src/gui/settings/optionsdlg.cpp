@@ -51,6 +51,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pBrowse(new QPushButton(QStringLiteral("...")))
     , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
+    , m_pMailFormat(new QComboBox)
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -59,6 +60,8 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     m_pLogFile->setObjectName(QStringLiteral("logFile"));
     m_pExceptionDefault->setObjectName(QStringLiteral("exceptionDefault"));
     m_pExceptionDefault->addItems({QStringLiteral("Yes (continue)"), QStringLiteral("No (stop)")});
+    m_pMailFormat->setObjectName(QStringLiteral("mailFormat"));
+    m_pMailFormat->addItems({QStringLiteral("Classic (ISO-8859-1)"), QStringLiteral("Standard (UTF-8 MIME)")});
     m_pBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
     m_pBrowse->setAutoDefault(false);
     connect(m_pBrowse, &QPushButton::clicked, this, &COptionsDlg::BrowseLogFile);
@@ -76,6 +79,7 @@ void COptionsDlg::BuildLayout()
     auto* sendForm = new QFormLayout(send);
     sendForm->addRow(BuddyLabel(QStringLiteral("Sleep &time (sec):"), m_pSleepTime), m_pSleepTime);
     sendForm->addRow(BuddyLabel(QStringLiteral("&Retry count:"), m_pRetryCount), m_pRetryCount);
+    sendForm->addRow(BuddyLabel(QStringLiteral("Mail &format:"), m_pMailFormat), m_pMailFormat);
 
     auto* exception = new QGroupBox(QStringLiteral("Exception dialog options"));
     auto* exceptionForm = new QFormLayout(exception);
@@ -143,6 +147,7 @@ void COptionsDlg::WriteControls()
     m_pLogFile->setText(QFile::decodeName(m_strLogFile.c_str()));
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
+    m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
 }
 
 bool COptionsDlg::ReadControls()
@@ -176,6 +181,7 @@ bool COptionsDlg::ReadControls()
         return refuse(m_pCharsPerLine, positive);
     m_nCharsPerLine = *charsPerLine;
     m_bToolTips = m_pToolTips->isChecked();
+    m_nMailFormat = m_pMailFormat->currentIndex() == 1 ? 1 : 0;
     return true;
 }
 

@@ -26,6 +26,7 @@ public:
     std::string m_strLogFile;
     int m_nCharsPerLine = 0;        // never negative
     bool m_bToolTips = false;
+    int m_nMailFormat = 0;          // 0 classic, 1 standard (see MailFormat)
 
     // Puts the data members into the controls.
     void WriteControls();
@@ -49,6 +50,7 @@ public:
     QPushButton* BrowseButton() const { return m_pBrowse; }
     QLineEdit* CharsPerLineEdit() const { return m_pCharsPerLine; }
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
+    QComboBox* MailFormatList() const { return m_pMailFormat; }
 
     void accept() override;
 
@@ -65,4 +67,5 @@ private:
     QPushButton* m_pBrowse;
     QLineEdit* m_pCharsPerLine;
     QCheckBox* m_pToolTips;
+    QComboBox* m_pMailFormat;
 };

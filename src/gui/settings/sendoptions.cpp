@@ -32,6 +32,7 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_strLogFile = ReadString(kLogFileName);
     dialog.m_nCharsPerLine = NotNegative(ReadIntWriteBack(kCharsPerLine));
     dialog.m_bToolTips = ReadInt(kIsToolTipsActive) != 0;
+    dialog.m_nMailFormat = ReadIntWriteBack(kMailFormat);
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -55,6 +56,7 @@ bool RunSendOptions(QWidget* parent)
         optionsSaved = WriteString(kLogFileName, dialog.m_strLogFile) && optionsSaved;
         optionsSaved = WriteInt(kCharsPerLine, dialog.m_nCharsPerLine) && optionsSaved;
         optionsSaved = WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0) && optionsSaved;
+        optionsSaved = WriteInt(kMailFormat, dialog.m_nMailFormat) && optionsSaved;
         // The user pressed OK believing the values kept; a lost value must not pass silently.
         if (!transportSaved)
             ShowMessage(parent, QStringLiteral("The mail server and the sender address could not be saved."));

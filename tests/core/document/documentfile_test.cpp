@@ -117,14 +117,64 @@ TEST(LoadDocument, ZeroOrNegativeCountsLoadNothingAndThePaneAddsTheDefaults) {
     }
 }
 
-TEST(LoadDocument, WideSubjectIsReadAsLatin1) {
+TEST(LoadDocument, WideSubjectIsReadAsUtf8AndSavedToTheSameBytes) {
     CDocumentData loaded;
     ASSERT_TRUE(LoadDocument(Fixture("wide_subject.qlr"), loaded));
-    EXPECT_EQ(loaded.subject, "Gr\xFC\xDF" "e ?");
+    EXPECT_EQ(loaded.subject, "Gr\u00FC\u00DF" "e \u20AC");
     EXPECT_EQ(loaded.emailFieldName, "E");
     EXPECT_EQ(loaded.fieldNames, (std::vector<std::string>{"N", "E"}));
     ASSERT_EQ(loaded.records.LoadedRecords().size(), 1u);
     EXPECT_EQ(loaded.records.LoadedRecords()[0].text, "a;b@example");
+    loaded.records.Assign(loaded.records.ReleaseLoadedRecords());
+    EXPECT_EQ(StoreDocument(loaded), Fixture("wide_subject.qlr"));
+}
+
+// Every item in ISO-8859-1 (accents included) keeps the narrow form, so older copies read it.
+TEST(StoreDocument, Latin1OnlyDocumentSavesToTheSameBytesAsBefore) {
+    const std::string bytes = Bytes({0x03, 'Z', 'o', 0xE9, 0x02, 0xC4, 0x0D, 0x01, 'E', 0x01, ';',
+                                     0x01, 0x00, 0x00, 0x00, 0x05, 'a', ';', 0xFC, '@', 'x', 0x01, 0x00, 0x00, 0x00,
+                                     0x00, 0x00, 0x00, 0x00, 0x02, 0x00, 0x00, 0x00, 0x01, 'N', 0x01, 'E'});
+    CDocumentData loaded;
+    ASSERT_TRUE(LoadDocument(bytes, loaded));
+    EXPECT_EQ(loaded.subject, "Zo\u00E9");
+    EXPECT_EQ(loaded.body, "\u00C4\r");
+    loaded.records.Assign(loaded.records.ReleaseLoadedRecords());
+    EXPECT_EQ(loaded.records.GetRecord(0).text, "a;\u00FC@x");
+    EXPECT_EQ(StoreDocument(loaded), bytes);
+}
+
+TEST(StoreDocument, TextOfEveryScriptComesBackAfterSaveAndOpen) {
+    const char* const texts[] = {
+        "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1",  // Greek
+        "\u041F\u0440\u0438\u0432\u0435\u0442",                // Cyrillic
+        "\u4F60\u597D\uFF0C\u4E16\u754C",                        // Chinese
+        "\u0645\u0631\u062D\u0628\u0627",                        // Arabic
+        "\U0001F600 \U0001F44D",                                    // emoji
+    };
+    CDocumentData data;
+    std::vector<CRecord> records;
+    for (const char* text : texts) {
+        SCOPED_TRACE(text);
+        data.subject = std::string("S ") + text;
+        data.body = std::string(text) + "\r\n" + text;
+        data.separator = text;
+        data.emailFieldName = std::string("E") + text;
+        data.fieldNames = {text, "plain"};
+        data.records.Assign({{std::string(text) + ";a@example.org", 1, 0}, {"plain", 0, 1}});
+        const std::string bytes = StoreDocument(data);
+        CDocumentData loaded;
+        ASSERT_TRUE(LoadDocument(bytes, loaded));
+        EXPECT_EQ(loaded.subject, data.subject);
+        EXPECT_EQ(loaded.body, data.body);
+        EXPECT_EQ(loaded.separator, data.separator);
+        EXPECT_EQ(loaded.emailFieldName, data.emailFieldName);
+        EXPECT_EQ(loaded.fieldNames, data.fieldNames);
+        const std::vector<CRecord> back = loaded.records.ReleaseLoadedRecords();
+        ASSERT_EQ(back.size(), 2u);
+        EXPECT_EQ(back[0].text, std::string(text) + ";a@example.org");
+        EXPECT_EQ(back[1].text, "plain");
+        EXPECT_EQ(back[1].sent, 1);
+    }
 }
 
 void ExpectRejected(const std::string& bytes, const std::string& what) {

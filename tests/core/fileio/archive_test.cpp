@@ -35,12 +35,18 @@ const PrefixCase kPrefixes[] = {
 TEST(ArchiveString, WriterUsesTheShortestPrefixAndReaderReadsItBack) {
     for (const PrefixCase& c : kPrefixes) {
         SCOPED_TRACE(c.name);
-        std::string text(c.length, 'q');
-        if (!text.empty()) text.back() = '\xE9';
+        // One ISO-8859-1 character at the end: one byte in the file, two in the UTF-8 text.
+        std::string onDisk(c.length, 'q');
+        std::string text = onDisk;
+        if (!text.empty()) {
+            onDisk.back() = '\xE9';
+            text.back() = '\xC3';
+            text += '\xA9';
+        }
         const std::string out = Written(text);
         ASSERT_EQ(out.size(), c.prefix.size() + c.length);
         EXPECT_EQ(out.substr(0, c.prefix.size()), c.prefix);
-        EXPECT_EQ(out.substr(c.prefix.size()), text);
+        EXPECT_EQ(out.substr(c.prefix.size()), onDisk);
 
         CArchiveReader reader(out);
         std::string back;
@@ -67,15 +73,17 @@ struct WideCase {
 };
 
 const WideCase kWide[] = {
-    {"ascii_and_latin1", Bytes({0xFF, 0xFE, 0xFF, 0x02, 'A', 0x00, 0xE9, 0x00}), "A\xE9"},
-    {"outside_latin1_becomes_question_mark", Bytes({0xFF, 0xFE, 0xFF, 0x02, 0xAC, 0x20, 'x', 0x00}), "?x"},
-    {"surrogate_pair_is_one_character", Bytes({0xFF, 0xFE, 0xFF, 0x03, 0x3D, 0xD8, 0x00, 0xDE, 'z', 0x00}), "?z"},
-    {"lone_low_surrogate", Bytes({0xFF, 0xFE, 0xFF, 0x01, 0x00, 0xDC}), "?"},
+    {"ascii_and_latin1", Bytes({0xFF, 0xFE, 0xFF, 0x02, 'A', 0x00, 0xE9, 0x00}), "A\xC3\xA9"},
+    {"outside_latin1_kept", Bytes({0xFF, 0xFE, 0xFF, 0x02, 0xAC, 0x20, 'x', 0x00}), "\u20ACx"},
+    {"surrogate_pair_is_one_character", Bytes({0xFF, 0xFE, 0xFF, 0x03, 0x3D, 0xD8, 0x00, 0xDE, 'z', 0x00}),
+     "\U0001F600z"},
+    {"lone_low_surrogate_is_replaced", Bytes({0xFF, 0xFE, 0xFF, 0x01, 0x00, 0xDC}), "\uFFFD"},
+    {"lone_high_surrogate_before_text", Bytes({0xFF, 0xFE, 0xFF, 0x02, 0x3D, 0xD8, 'y', 0x00}), "\uFFFDy"},
     {"empty", Bytes({0xFF, 0xFE, 0xFF, 0x00}), ""},
     {"three_byte_count", Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x01, 0x00, 'k', 0x00}), "k"},
 };
 
-TEST(ArchiveString, WideTextIsConvertedToLatin1) {
+TEST(ArchiveString, WideTextIsReadAsUtf8) {
     for (const WideCase& c : kWide) {
         SCOPED_TRACE(c.name);
         CArchiveReader reader(c.bytes);
@@ -84,6 +92,51 @@ TEST(ArchiveString, WideTextIsConvertedToLatin1) {
         EXPECT_EQ(text, c.text);
         EXPECT_EQ(reader.Remaining(), 0u);
     }
+}
+
+TEST(ArchiveString, NarrowBytesAreReadAsLatin1) {
+    const std::string bytes = Bytes({0x03, 'Z', 'o', 0xE9});
+    CArchiveReader reader(bytes);
+    std::string text;
+    ASSERT_TRUE(reader.ReadString(text));
+    EXPECT_EQ(text, "Zo\xC3\xA9");
+}
+
+struct ScriptCase {
+    const char* name;
+    const char* text;
+};
+
+const ScriptCase kScripts[] = {
+    {"greek", "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1"},
+    {"cyrillic", "\u041F\u0440\u0438\u0432\u0435\u0442"},
+    {"chinese", "\u4F60\u597D\uFF0C\u4E16\u754C"},
+    {"arabic", "\u0645\u0631\u062D\u0628\u0627"},
+    {"emoji", "ok \U0001F600\U0001F44D"},
+    {"euro_with_latin1", "\u20AC 5 Zo\u00E9"},
+};
+
+TEST(ArchiveString, TextOutsideLatin1IsWrittenWideAndReadBack) {
+    for (const ScriptCase& c : kScripts) {
+        SCOPED_TRACE(c.name);
+        const std::string out = Written(c.text);
+        ASSERT_GE(out.size(), 4u);
+        EXPECT_EQ(out.substr(0, 3), Bytes({0xFF, 0xFE, 0xFF}));
+        CArchiveReader reader(out);
+        std::string back;
+        ASSERT_TRUE(reader.ReadString(back));
+        EXPECT_EQ(back, c.text);
+        EXPECT_EQ(reader.Remaining(), 0u);
+    }
+}
+
+TEST(ArchiveString, WideFormCountsUtf16UnitsInTheShortestPrefix) {
+    EXPECT_EQ(Written("\u20AC\U0001F600"), Bytes({0xFF, 0xFE, 0xFF, 0x03, 0xAC, 0x20, 0x3D, 0xD8, 0x00, 0xDE}));
+    std::string long_text;
+    for (int i = 0; i < 300; ++i) long_text += "\u03B1";
+    const std::string out = Written(long_text);
+    EXPECT_EQ(out.substr(0, 6), Bytes({0xFF, 0xFE, 0xFF, 0xFF, 0x2C, 0x01}));
+    EXPECT_EQ(out.size(), 6u + 600u);
 }
 
 struct BadCase {

@@ -202,17 +202,15 @@ TEST(CsvImport, RaggedAndEmptyRowsAreReportedNeverDropped)
     EXPECT_EQ(lines[3], "1 empty row skipped: row 4.");
 }
 
-TEST(CsvImport, CharactersTheDocumentCannotHoldBecomeQuestionMarks)
+TEST(CsvImport, Windows1252TextArrivesWhole)
 {
     Doc doc;
     RecordData data = doc.View();
     CsvImportReport report;
-    // Windows-1252: the euro sign has no ISO-8859-1 form; the e acute has.
+    // The euro sign lives in 0x80-0x9F, which ISO-8859-1 leaves to control characters.
     ASSERT_EQ(ImportCsv("Name,Price\r\nCaf\xE9,5 \x80\r\n", CsvImportOptions{}, data, &report), CsvImportStatus::Ok);
     EXPECT_EQ(report.encoding, CsvEncoding::Windows1252);
-    EXPECT_EQ(Texts(doc.records), std::vector<std::string>{"Caf\xE9;5 ?"});
-    EXPECT_EQ(report.replacedCharacters, 1u);
-    EXPECT_EQ(DescribeCsvImport(report, false).back(), "1 character the document cannot hold became \"?\": row 2.");
+    EXPECT_EQ(Texts(doc.records), std::vector<std::string>{"Caf\xC3\xA9;5 \xE2\x82\xAC"});
 }
 
 TEST(CsvImport, HeaderOnlyFileGivesTheFieldsAndOneEmptyRecord)
@@ -290,7 +288,7 @@ TEST(CsvExport, WritesAHeaderAndQuotedRowsThatImportBack)
     Doc doc;
     doc.fields = {"Name", "Email", "Notes"};
     doc.records.Assign({CRecord{"Smith, John;j@x.org;say \"hi\"", 1, 0}, CRecord{"", 1, 0},
-                        CRecord{"Jos\xE9;e@x.org", 0, 1}, CRecord{"Cid;c@x.org;a;b", 1, 0}});
+                        CRecord{"Jos\xC3\xA9;e@x.org", 0, 1}, CRecord{"Cid;c@x.org;a;b", 1, 0}});
     std::string out;
     ASSERT_TRUE(ExportCsv(doc.records, doc.fields, doc.separator, ',', out));
     EXPECT_EQ(out, "\xEF\xBB\xBFName,Email,Notes\r\n"
@@ -305,7 +303,7 @@ TEST(CsvExport, WritesAHeaderAndQuotedRowsThatImportBack)
     EXPECT_EQ(back.emailField, "Email");
     // The last value held the separator, so the import switched to one no value holds.
     EXPECT_EQ(Texts(back.records),
-              (std::vector<std::string>{"Smith, John|j@x.org|say \"hi\"", "Jos\xE9|e@x.org|", "Cid|c@x.org|a;b"}));
+              (std::vector<std::string>{"Smith, John|j@x.org|say \"hi\"", "Jos\xC3\xA9|e@x.org|", "Cid|c@x.org|a;b"}));
     EXPECT_FALSE(ExportCsv(doc.records, doc.fields, "", ',', out));
 }
 

@@ -174,14 +174,6 @@ TEST(CsvText, InvalidUtf8IsRefusedWhenUtf8IsGiven)
     EXPECT_EQ(decoded.utf8, "kept");
 }
 
-TEST(CsvText, DocumentFormIsLatin1WithQuestionMarksForTheRest)
-{
-    std::size_t replaced = 0;
-    EXPECT_EQ(ToDocumentText("Jos\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80!", &replaced), "Jos\xE9 ? ?!");
-    EXPECT_EQ(replaced, 2u);
-    EXPECT_EQ(FromDocumentText("Jos\xE9"), "Jos\xC3\xA9");
-}
-
 TEST(CsvText, EncodingNames)
 {
     CsvEncoding encoding = CsvEncoding::Detect;

@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "fileio/wholefile.h"
 #include "recordfiles/messagefile.h"
 
 namespace {
@@ -41,12 +42,24 @@ TEST(MessageFile, RoundTripsThroughTheFile)
     char folder[] = "/tmp/quillery-message-XXXXXX";
     ASSERT_NE(mkdtemp(folder), nullptr);
     const std::string path = std::string(folder) + "/message.txt";
-    ASSERT_TRUE(ExportMessageFile(path, "Offer \xE9", "Dear <%FIELD_Name%>,\r\n.\r\nBye"));
+    ASSERT_TRUE(ExportMessageFile(path, "Offer \u00E9", "Dear <%FIELD_Name%>,\r\n.\r\nBye"));
+    std::string bytes;
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "Subject:Offer \xE9\r\nDear <%FIELD_Name%>,\r\n.\r\nBye");
     std::string subject;
     std::string message;
     ASSERT_TRUE(ImportMessageFile(path, subject, message));
-    EXPECT_EQ(subject, "Offer \xE9");
+    EXPECT_EQ(subject, "Offer \u00E9");
     EXPECT_EQ(message, "Dear <%FIELD_Name%>,\r\n.\r\nBye");
+
+    // Text that ISO-8859-1 cannot hold goes out as UTF-8 and comes back the same.
+    const std::string scripts = "\u039A\u03B1\u03BB\u03B7 \u041F\u0440\u0438 \u4F60\u597D \u0645\u0631 \U0001F600";
+    ASSERT_TRUE(ExportMessageFile(path, scripts, scripts + "\r\n\u20AC 5"));
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "Subject:" + scripts + "\r\n" + scripts + "\r\n\u20AC 5");
+    ASSERT_TRUE(ImportMessageFile(path, subject, message));
+    EXPECT_EQ(subject, scripts);
+    EXPECT_EQ(message, scripts + "\r\n\u20AC 5");
 
     // A message that starts like a subject line and is exported without subject reads back with
     // its first line taken as the subject.

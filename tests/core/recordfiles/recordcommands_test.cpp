@@ -110,11 +110,29 @@ TEST(SortRecords, HighBytesSortAfterAscii)
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"z", "\xE9"}));
 }
 
+// UTF-8 bytes sort in character order, so ISO-8859-1 text keeps the order of its bytes and the
+// characters beyond it follow.
+TEST(SortRecords, Utf8TextKeepsTheOrderOfIso88591)
+{
+    CRecordList list = MakeList({{"\u4F60", 1, 0}, {"\u00FF", 1, 0}, {"\u0100", 1, 0}, {"\u00E9", 1, 0},
+                                 {"z", 1, 0}, {"\u00C9", 1, 0}, {"\U0001F600", 1, 0}, {"\u03B1", 1, 0}});
+    SortRecords(list, {"Only"}, ";", "Only", false);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"z", "\u00C9", "\u00E9", "\u00FF", "\u0100", "\u03B1", "\u4F60",
+                                                     "\U0001F600"}));
+}
+
 TEST(SortRecords, UnknownFieldKeepsOrder)
 {
     CRecordList list = MakeList({{"b", 1, 0}, {"a", 1, 0}});
     SortRecords(list, {"Name"}, ";", "name", false);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{"b", "a"}));
+}
+
+TEST(DiscardRecords, BlankMeansASpaceOrACharacterOfTheSeparator)
+{
+    CRecordList list = MakeList({{"\u00E0 la carte", 1, 0}, {"\u00E9x", 1, 0}, {" b", 1, 0}, {"c", 1, 0}});
+    EXPECT_EQ(DiscardBlankRecords(list, "\u00E9"), 2u);
+    EXPECT_EQ(Texts(list), (std::vector<std::string>{"\u00E0 la carte", "c"}));
 }
 
 TEST(DiscardRecords, DeactivatedAndBlankLeaveOneDefaultRecord)

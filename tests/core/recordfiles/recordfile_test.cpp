@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "fileio/wholefile.h"
 #include "recordfiles/recordfile.h"
 #include "settings/settingsaccess.h"
 #include "settings/settingkeys.h"
@@ -130,13 +131,23 @@ TEST(AppendRecords, HeaderOnlyWithExactLabel)
     EXPECT_EQ(Texts(lower), (std::vector<std::string>{"delimiter:;", "rec"}));
 }
 
-TEST(AppendRecords, LongLineComesInPiecesOf2047Bytes)
+TEST(AppendRecords, LongLineComesInPiecesOf2047Characters)
 {
     CRecordList list;
     const std::string line = std::string(2047, 'a') + std::string(2047, 'b') + "cc";
     AppendRecords(line + "\r\n" + std::string(2047, 'd') + "\n", list);
     EXPECT_EQ(Texts(list), (std::vector<std::string>{std::string(2047, 'a'), std::string(2047, 'b'), "cc",
                                                      std::string(2047, 'd')}));
+
+    // An accented character is one character however many bytes it takes, and is never split.
+    std::string accents;
+    for (int i = 0; i < 2048; ++i)
+        accents += "\u00E9";
+    CRecordList wide;
+    AppendRecords(accents, wide);
+    ASSERT_EQ(wide.GetCount(), 2u);
+    EXPECT_EQ(wide.GetRecord(0).text, accents.substr(0, 2 * 2047));
+    EXPECT_EQ(wide.GetRecord(1).text, "\u00E9");
 }
 
 TEST(ReplaceFieldSeparators, ReplacesAtMostFieldCountMinusOne)
@@ -232,6 +243,60 @@ TEST(RecordFiles, ImportsFixtureFileAndSavesTheSeparatorSetting)
     unsetenv("QUILLERY_SETTINGS_FILE");
     std::remove(settingsPath.c_str());
     std::remove((settingsPath + ".lock").c_str());
+    rmdir(folder);
+}
+
+// Record files of other programs come as UTF-8 (with or without a byte-order mark) or as
+// ISO-8859-1; both read into the same text.
+TEST(RecordFiles, ImportsUtf8AndLatin1Files)
+{
+    struct Case {
+        const char* file;
+        std::vector<std::string> records;
+    };
+    const Case cases[] = {
+        {"/utf8_scripts.txt",
+         {"\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1;greek@example.org;\u0395\u03BB\u03BB\u03AC\u03B4\u03B1",
+          "\u041F\u0440\u0438\u0432\u0435\u0442;cyrillic@example.org;\u0420\u043E\u0441\u0441\u0438\u044F",
+          "\u4F60\u597D;chinese@example.org;\u4E2D\u56FD",
+          "\u0645\u0631\u062D\u0628\u0627;arabic@example.org;\u0645\u0635\u0631",
+          "Emoji \U0001F600;emoji@example.org;\U0001F44D"}},
+        {"/latin1_bom_free.txt", {"Zo\u00E9;zoe@example.org", "\u00C4rger;a@example.org"}},
+        {"/utf8_bom.txt", {"Ann;ann@example.org", "Jos\u00E9;jose@example.org"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        Doc doc;
+        std::string remembered;
+        RecordData view = doc.View();
+        ASSERT_EQ(ImportRecordsFile(std::string(QUILLERY_TEST_DATA) + c.file, view, remembered), RecordFileStatus::Ok);
+        EXPECT_EQ(Texts(doc.records), c.records);
+        CRecordList appended;
+        ASSERT_EQ(AppendRecordsFile(std::string(QUILLERY_TEST_DATA) + c.file, appended), RecordFileStatus::Ok);
+        EXPECT_EQ(Texts(appended).back(), c.records.back());
+    }
+}
+
+TEST(RecordFiles, ExportWritesLatin1WhenEveryCharacterFitsElseUtf8)
+{
+    char folder[] = "/tmp/quillery-recordfiles-XXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string path = std::string(folder) + "/out.txt";
+    Doc doc;
+    doc.fields = {"Name"};
+    RecordData view = doc.View();
+    std::string bytes;
+
+    doc.records.Assign({CRecord{"Zo\u00E9", 1, 0}});
+    ASSERT_EQ(ExportRecordsFile(path, view, ";", false), RecordFileStatus::Ok);
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "\r\nZo\xE9");
+
+    doc.records.Assign({CRecord{"Zo\u00E9", 1, 0}, CRecord{"\u4F60\u597D", 1, 0}});
+    ASSERT_EQ(ExportRecordsFile(path, view, ";", false), RecordFileStatus::Ok);
+    ASSERT_TRUE(ReadWholeFile(path, bytes));
+    EXPECT_EQ(bytes, "\r\nZo\xC3\xA9\r\n\xE4\xBD\xA0\xE5\xA5\xBD");
+    std::remove(path.c_str());
     rmdir(folder);
 }
 

@@ -63,6 +63,12 @@ TEST_F(TransportSettingsTest, ValuesUpTo255CharactersLoad) {
     EXPECT_EQ(LoadTransportSettings(server, sender), kTransportLoadFailed);
     EXPECT_EQ(server, "mail");
     EXPECT_EQ(sender, "before");
+
+    std::string greek;
+    for (int i = 0; i < 240; ++i) greek += "\u03B1";
+    ASSERT_EQ(SaveTransportSettings("mail", greek + " <a@b.gr>"), kTransportOk);
+    ASSERT_EQ(LoadTransportSettings(server, sender), kTransportOk);
+    EXPECT_EQ(sender, greek + " <a@b.gr>");
 }
 
 TEST_F(TransportSettingsTest, ValueWithALineBreakIsNotWritten) {

@@ -19,6 +19,9 @@ TEST(AttachmentTag, RegistersOrKeepsEveryForm)
 {
     const std::string longDescription(100, 'd');
     const std::string exactDescription(72, 'e');
+    std::string greekDescription;
+    for (int i = 0; i < 80; ++i)
+        greekDescription += "\u03B1";
     const AttachCase cases[] = {
         {"canonical_no_description", "<%ATTACH \"a.txt\" %>", "", {{"", "a.txt"}}},
         {"canonical_description", "<%ATTACH \"prices.txt\" DESCRIPTION \"Price list\" %>", "", {{"Price list", "prices.txt"}}},
@@ -26,6 +29,8 @@ TEST(AttachmentTag, RegistersOrKeepsEveryForm)
          {{"x", "a.txt"}, {"y", "a.txt"}}},
         {"description_cut_to_72", "<%ATTACH \"a.txt\" DESCRIPTION \"" + longDescription + "\" %>", "",
          {{std::string(72, 'd'), "a.txt"}}},
+        {"description_cut_to_72_characters", "<%ATTACH \"a.txt\" DESCRIPTION \"" + greekDescription + "\" %>", "",
+         {{greekDescription.substr(0, 2 * 72), "a.txt"}}},
         {"description_of_72_kept", "<%ATTACH \"a.txt\" DESCRIPTION \"" + exactDescription + "\" %>", "",
          {{exactDescription, "a.txt"}}},
         {"blanks_and_lines_between_parts", "<%ATTACH \"a.txt\"\r\n  DESCRIPTION\t\"d\"\r\n%>", "", {{"d", "a.txt"}}},

@@ -20,6 +20,8 @@ CMemoryFileSource MakeFiles()
     files.SetFile("tag.txt", "<%FIELD_City%>");
     files.SetFile("empty.txt", "");
     files.SetFile("caf\xE9.txt", "accent");
+    files.SetFile("latin1.txt", "Zo\xE9");
+    files.SetFile("utf8.txt", "\u4F60\u597D \u00E9");
     return files;
 }
 
@@ -37,6 +39,8 @@ TEST(FileTag, InsertsOrKeepsEveryForm)
         {"content_not_rescanned", "<%FILE tag.txt %>", "<%FIELD_City%>"},
         {"empty_file", "[<%FILE empty.txt %>]", "[]"},
         {"high_byte_path", "<%FILE caf\xE9.txt %>", "accent"},
+        {"latin1_file_read_into_utf8", "<%FILE latin1.txt %>", "Zo\u00E9"},
+        {"utf8_file_as_it_is", "<%FILE utf8.txt %>", "\u4F60\u597D \u00E9"},
         {"letter_case_of_opening", "<%file a.txt %>", "<%file a.txt %>"},
         {"no_end_mark_rest_copied", "<%FIELD_City%><%FILE a.txt", "Rome<%FILE a.txt"},
         // The separator swallows the "%", so the path runs to a later end mark.

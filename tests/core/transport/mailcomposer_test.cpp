@@ -167,6 +167,7 @@ TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
         {"empty_body_and_subject", "", "", {}},
         {"multipart", "S", "Body\n", {{"Small", kData + "/att58.bin"}, {"Gone", "/no/such/file"}}},
         {"multipart_empty_body", "S", "", {{"Empty", kData + "/empty.bin"}}},
+        {"non_ascii_body_goes_out_in_latin1", "S", "Zo\xc3\xa9 \xe2\x82\xac\r\n", {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.rule);
@@ -179,7 +180,9 @@ TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
                 whole.Compose("me@example.org", "ann@example.org", c.subject, c.body, c.attachments, kWhen, &wholeNotices);
             const CMailComposer::Pieces parts = pieces.ComposeAroundBody("me@example.org", "ann@example.org", c.subject,
                                                                          c.body, c.attachments, kWhen, &pieceNotices);
-            EXPECT_EQ(parts.body.data(), c.body.data());  // the caller's body, not a copy
+            if (std::string(c.rule).rfind("non_ascii", 0) != 0) {
+                EXPECT_EQ(parts.body.data(), c.body.data());  // the caller's body, not a copy
+            }
             EXPECT_EQ(std::string(parts.head) + std::string(parts.body) + std::string(parts.tail), text);
             EXPECT_TRUE(pieces.CleanLines().empty());
         }

@@ -1,7 +1,8 @@
-#include "transport/addresslist.h"
+#include "transport/extrarecipients.h"
 #include "transport/composemessage.h"
 #include "transport/mailcomposer.h"
 #include "transport/mailextras.h"
+#include "transport/standardcomposer.h"
 
 #include <gtest/gtest.h>
 
@@ -13,47 +14,42 @@ namespace {
 
 constexpr std::time_t kWhen = 870782589;
 
-struct ListCase {
+struct EnvelopeCase {
     const char* rule;
-    const char* list;
-    std::vector<std::string> addresses;
+    std::string envelope;  // as BuildEnvelope gives it
+    MailExtras extras;
+    std::string expected;
 };
 
-const ListCase kLists[] = {
-    {"empty", "", {}},
-    {"blanks_only", "  \t ", {}},
-    {"one_bare", "ann@example.com", {"ann@example.com"}},
-    {"comma_and_semicolon", "a@x, b@y;c@z", {"a@x", "b@y", "c@z"}},
-    {"blank_separated_bare", "a@x b@y", {"a@x", "b@y"}},
-    {"display_name", "Ann Lee <ann@example.com>", {"ann@example.com"}},
-    {"comma_inside_quotes", "\"Doe, Bob\" <bob@example.com>, c@z", {"bob@example.com", "c@z"}},
-    {"empty_entries_skipped", ",, a@x ,;", {"a@x"}},
-    {"unclosed_bracket_runs_to_the_end", "Ann <ann@example.com", {"ann@example.com"}},
-    {"blanks_inside_brackets", "< a@x >", {"a@x"}},
-};
-
-TEST(ListAddresses, Table) {
-    for (const ListCase& c : kLists) {
+TEST(AddExtraRecipients, AddsCcAndBccAddressesOnceAfterTheRecipients) {
+    const EnvelopeCase kCases[] = {
+        {"display_names_and_duplicates", "ann@example.com",
+         {"Boss <boss@example.com>, ANN@example.com", "archive@example.com boss@example.com", "reply@example.com"},
+         "ann@example.com boss@example.com archive@example.com"},
+        {"quoted_name_with_comma", "a@x", {"\"Doe, Bob\" <bob@example.com>", "", ""}, "a@x bob@example.com"},
+        {"reply_to_is_never_a_recipient", "a@x", {"", "", "r@x"}, "a@x"},
+        {"no_recipients_no_copies", "", {"c@x", "b@x", ""}, ""},
+        {"blank_lists", "a@x", {"  ", " , ", ""}, "a@x"},
+    };
+    for (const EnvelopeCase& c : kCases) {
         SCOPED_TRACE(c.rule);
-        EXPECT_EQ(ListAddresses(c.list), c.addresses);
+        std::string envelope = c.envelope;
+        std::string error;
+        EXPECT_TRUE(AddExtraRecipients(envelope, &c.extras, &error)) << error;
+        EXPECT_EQ(envelope, c.expected);
     }
+    std::string envelope = "a@x";
+    EXPECT_TRUE(AddExtraRecipients(envelope, nullptr));
+    EXPECT_EQ(envelope, "a@x");
 }
 
-TEST(EnvelopeRecipients, AddsCcAndBccOnceAfterTheRecipients) {
+TEST(AddExtraRecipients, RefusesAnAddressThatWouldChangeTheCommand) {
     MailExtras extras;
-    extras.cc = "Boss <boss@example.com>, ANN@example.com";
-    extras.bcc = "archive@example.com; boss@example.com";
-    extras.replyTo = "reply@example.com";  // never a recipient
-    EXPECT_EQ(EnvelopeRecipients("ann@example.com", &extras), "ann@example.com boss@example.com archive@example.com");
-}
-
-TEST(EnvelopeRecipients, WithoutExtrasOrRecipientsTheListStaysAsItWas) {
-    MailExtras extras;
-    extras.bcc = "archive@example.com";
-    EXPECT_EQ(EnvelopeRecipients("", &extras), "");
-    EXPECT_EQ(EnvelopeRecipients("a@x,b@y", nullptr), "a@x,b@y");
-    const MailExtras none;
-    EXPECT_EQ(EnvelopeRecipients("a@x,b@y", &none), "a@x,b@y");
+    std::string envelope = "a@x";
+    std::string error;
+    extras.bcc = "Spy <spy@example.com\tNOTIFY=NEVER>";
+    EXPECT_FALSE(AddExtraRecipients(envelope, &extras, &error));
+    EXPECT_NE(error.find("spy@example.com"), std::string::npos) << error;
 }
 
 std::string Compose(const MailExtras* extras, const MailAttachments& attachments = {}) {
@@ -106,6 +102,26 @@ TEST(ComposeWithExtras, MultipartMailGetsTheSameLines) {
     (void)composer.Compose("me@example.org", "ann@example.org", "S", "Body\r\n", attachments, kWhen, nullptr, &extras);
     EXPECT_EQ(composer.Compose("me@example.org", "ann@example.org", "S", "Body\r\n", attachments, kWhen, nullptr),
               Compose(nullptr, attachments));
+}
+
+TEST(StandardFormWithExtras, CcAndReplyToAreAddressHeadersAndBccNeverAppears) {
+    MailExtras extras;
+    extras.cc = "B\xc3\xa4" "cker <baker@example.com>, copy@example.com";
+    extras.bcc = "hidden@example.com";
+    extras.replyTo = "Desk <desk@example.com>";
+    const std::string mail =
+        ComposeStandardMessage("me@example.org", "ann@example.org", "S", "Body\r\n", {}, kWhen, nullptr, false, &extras);
+    const std::string head = mail.substr(0, mail.find("\r\n\r\n") + 2);
+    EXPECT_NE(head.find("\r\nCc: =?UTF-8?"), std::string::npos) << head;
+    EXPECT_NE(head.find("<baker@example.com>, copy@example.com\r\n"), std::string::npos) << head;
+    EXPECT_NE(head.find("\r\nReply-To: Desk <desk@example.com>\r\n"), std::string::npos) << head;
+    EXPECT_EQ(head.find("hidden"), std::string::npos) << head;
+    EXPECT_EQ(head.find("Bcc"), std::string::npos) << head;
+
+    const std::string plain =
+        ComposeStandardMessage("me@example.org", "ann@example.org", "S", "Body\r\n", {}, kWhen, nullptr);
+    EXPECT_EQ(plain.find("\r\nCc:"), std::string::npos);
+    EXPECT_EQ(plain.find("\r\nReply-To:"), std::string::npos);
 }
 
 }  // namespace

@@ -184,3 +184,66 @@ TEST_F(SendMailTest, AbortBeforeConnectingSendsNothing) {
     EXPECT_FALSE(SendMail(config, "ann@example.org", "S", "B", {}, &host, &error));
     EXPECT_EQ(error, "aborted");
 }
+
+TEST_F(SendMailTest, DisplayNamesStayInTheHeaderAndOnlyAddressesGoInTheEnvelope) {
+    StartRealServer();
+    config.sender = "Ada Sender <news@example.org>";
+    const std::string recipients = "Bob Brown <bob@example.org>, c@example.org";
+    for (MailFormat format : {MailFormat::Classic, MailFormat::Standard}) {
+        config.mailFormat = format;
+        std::string error;
+        ASSERT_TRUE(SendMail(config, recipients, "Names", "Body\r\n", {}, &host, &error)) << error;
+    }
+    for (const char* stem : {"mail-0001", "mail-0002"}) {
+        SCOPED_TRACE(stem);
+        ASSERT_TRUE(WaitForFile(folder.File(std::string(stem) + ".json"), 10000));
+        EXPECT_EQ(RunProcess({kPython, kSupport + "/check_mail.py", folder.File(std::string(stem) + ".eml"), "--header",
+                              "From=Ada Sender <news@example.org>", "--header", "To=" + recipients, "--envelope",
+                              folder.File(std::string(stem) + ".json"), "--mail-from", "news@example.org", "--rcpt",
+                              "bob@example.org", "--rcpt", "c@example.org"}),
+                  0);
+    }
+    // The classic form writes the values as they were given.
+    EXPECT_NE(ReadWholeFile(folder.File("mail-0001.eml")).find("\r\nSender: Ada Sender <news@example.org>\r\n"),
+              std::string::npos);
+}
+
+TEST_F(SendMailTest, StandardFormWithEveryScriptAndAnAttachmentArrivesIntact) {
+    StartRealServer();
+    const std::string greek = "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1";
+    const std::string scripts = greek + " \u041F\u0440\u0438\u0432\u0435\u0442 \u4F60\u597D \u0645\u0631\u062D\u0628\u0627 \U0001F600";
+    const std::string attachment = folder.File(greek + ".bin");
+    ASSERT_TRUE(WriteWholeFile(attachment, ReadWholeFile(kData + "/binary1000.bin")));
+    config.mailFormat = MailFormat::Standard;
+    config.sender = greek + " <news@example.org>";
+    const std::string body = scripts + "\r\n.starts with a dot\r\n\r\n";
+    std::string error;
+    ASSERT_TRUE(SendMail(config, "\u4F60\u597D <zh@example.org>", scripts, body, {{scripts, attachment}}, &host, &error))
+        << error;
+    ASSERT_TRUE(WaitForFile(folder.File("mail-0001.json"), 10000));
+    EXPECT_EQ(RunProcess({kPython, kSupport + "/check_standard_mail.py", folder.File("mail-0001.eml"), "--subject", scripts,
+                          "--from", config.sender, "--to", "\u4F60\u597D <zh@example.org>", "--body", body, "--charset",
+                          "utf-8", "--message-id-domain", "example.org", "--attachment",
+                          greek + ".bin=application/octet-stream=" + attachment}),
+              0);
+    EXPECT_EQ(CheckMail({"--envelope", folder.File("mail-0001.json"), "--mail-from", "news@example.org", "--rcpt",
+                         "zh@example.org"}),
+              0);
+}
+
+TEST_F(SendMailTest, AddressThatWouldAddParametersIsRefusedBeforeConnecting) {
+    CTempFolder transcriptFolder;
+    CServerProcess scripted;
+    ASSERT_TRUE(StartScripted(scripted, transcriptFolder, {"send:220 hi\\r\\n", "line", "close"}));
+    config.server = "127.0.0.1:" + std::to_string(scripted.Port());
+    config.timeout = 2s;
+    std::string error;
+    config.sender = "news@example.org> SIZE=100";
+    EXPECT_FALSE(SendMail(config, "ann@example.org", "S", "B", {}, &host, &error));
+    EXPECT_EQ(error, "the sender address 'news@example.org> SIZE=100' holds a character no address may hold");
+    config.sender = "news@example.org";
+    EXPECT_FALSE(SendMail(config, "ann@example.org>NOTIFY=NEVER", "S", "B", {}, &host, &error));
+    EXPECT_EQ(error, "the recipient address 'ann@example.org>NOTIFY=NEVER' holds a character no address may hold");
+    scripted.Stop();
+    EXPECT_EQ(ReadWholeFile(transcriptFolder.File("transcript")).find("MAIL"), std::string::npos);
+}

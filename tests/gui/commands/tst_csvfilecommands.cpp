@@ -143,7 +143,7 @@ void TestCsvFileCommands::AppendCsv_AddsRecordsAndKeepsTheFields()
 void TestCsvFileCommands::ExportCsv_WritesAHeaderAndQuotedRows()
 {
     m_fixture.SetFields({"Name", "Email"}, ";", "Email");
-    m_fixture.SetRecords({{"Smith, John;john@example.org", 1, 0}, {"", 1, 0}, {"Ren\xE9;r@example.org", 0, 1}});
+    m_fixture.SetRecords({{"Smith, John;john@example.org", 1, 0}, {"", 1, 0}, {"Ren\xC3\xA9;r@example.org", 0, 1}});
     const QString path = m_fixture.sandbox->FilePath(QStringLiteral("out.csv"));
     CModalWatcher saver([&](QWidget* modal) { PickFile(modal, path); });
     m_fixture.Trigger(command::kExportCsv);

@@ -35,9 +35,9 @@ void TestAddressLines::newDocument_foldedUntilTheButtonOpensThem()
     QVERIFY(lines->CcEdit()->isVisible());
     QVERIFY(!doc.IsModified());
     QTest::keyClicks(lines->CcEdit(), "<%FIELD_Boss%>");
-    lines->ReplyToEdit()->insert(QString::fromLatin1("b\xfcro@example.com"));  // not typable by keyClicks
+    lines->ReplyToEdit()->insert(QString::fromUtf8("b\xc3\xbc" "ro@example.com"));  // not typable by keyClicks
     QCOMPARE(doc.m_extras.cc, std::string("<%FIELD_Boss%>"));
-    QCOMPARE(doc.m_extras.replyTo, std::string("b\xfcro@example.com"));
+    QCOMPARE(doc.m_extras.replyTo, std::string("b\xc3\xbc" "ro@example.com"));
     QVERIFY(doc.m_extras.bcc.empty());
     QVERIFY(doc.IsModified());
 }

@@ -110,7 +110,9 @@ private:
 void TestMessageFiles::exportThenImport_givesBackSubjectAndMessageByteForByte()
 {
     const std::string subject = " Offer for <%FIELD_Name%>";
-    const std::string body = "Dear <%FIELD_Name%>,\r\n\r\nsee \xE9t\xE9.\r\n";
+    const std::string body = "Dear <%FIELD_Name%>,\r\n\r\nsee \u00E9t\u00E9.\r\n";
+    // Every character fits ISO-8859-1, so the file holds what older copies write.
+    const std::string fileBody = "Dear <%FIELD_Name%>,\r\n\r\nsee \xE9t\xE9.\r\n";
     const QString path = m_sandbox.FilePath("round.txt");
     {
         Document d(subject, body);
@@ -120,7 +122,7 @@ void TestMessageFiles::exportThenImport_givesBackSubjectAndMessageByteForByte()
         QCOMPARE(*answer.filters, QStringList({"Text Files (*.txt) (*.txt)", "All Files (*.*) (*)"}));
         QVERIFY(!d.doc.IsModified());
     }
-    QCOMPARE(FileBytes(path), QByteArray::fromStdString("Subject:" + subject + "\r\n" + body));
+    QCOMPARE(FileBytes(path), QByteArray::fromStdString("Subject:" + subject + "\r\n" + fileBody));
 
     Document d("old", "old body");
     FileDialogAnswer answer(path);
@@ -130,6 +132,19 @@ void TestMessageFiles::exportThenImport_givesBackSubjectAndMessageByteForByte()
     QCOMPARE(d.message->Body(), body);
     QCOMPARE(d.message->SubjectEdit()->text(), QString::fromLatin1(subject.c_str()));
     QVERIFY(d.doc.IsModified());
+
+    // Text typed in the editor that ISO-8859-1 cannot hold is written as UTF-8 and read back.
+    const QString scripts = QString::fromUtf8("\u039A\u03B1\u03BB\u03B7 \u041F\u0440\u0438 \u4F60\u597D \u0645\u0631 \U0001F600");
+    d.message->SubjectEdit()->setText(scripts);
+    {
+        FileDialogAnswer again(path, true);
+        ExportMessage(&d.doc);
+    }
+    QCOMPARE(FileBytes(path), ("Subject:" + scripts + "\r\n").toUtf8() + QByteArray::fromStdString(body));
+    Document reopened("old", "old body");
+    FileDialogAnswer third(path);
+    ImportMessage(&reopened.doc);
+    QCOMPARE(reopened.message->SubjectEdit()->text(), scripts);
 }
 
 void TestMessageFiles::export_withEmptySubjectWritesTheMessageAlone()

@@ -50,6 +50,7 @@ private slots:
     void setBody_keepsTheLoadedBytesUntilEdited();
     void findMatch_data();
     void findMatch();
+    void findInMessage_mapsUtf8OffsetsToEditorPositions();
     void findInMessage_forwardSkipsTheSelectedMatch();
     void findInMessage_backwardAtStartFindsNothing();
     void replaceInMessage_replacesSelectedMatchAndSelectsNext();
@@ -97,13 +98,13 @@ void TestMessageView::editing_keepsCrLfAndMarksDocumentModified()
     QTest::keyClicks(pane.view->MessageEdit(), "Dear");
     QTest::keyClick(pane.view->MessageEdit(), Qt::Key_Return);
     // Typed text outside ASCII, as a keyboard layout delivers it.
-    for (QChar c : QString::fromLatin1("J\xF6rg\xA0!")) {
-        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    for (char32_t c : QString::fromUtf8("J\u00F6rg\u00A0! \u20AC\u03B1\U0001F600").toUcs4()) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString::fromUcs4(&c, 1));
         QApplication::sendEvent(pane.view->MessageEdit(), &press);
     }
     QTest::keyClicks(pane.view->SubjectEdit(), "Hi");
 
-    QCOMPARE(pane.view->Body(), std::string("Dear\r\nJ\xF6rg\xA0!"));
+    QCOMPARE(pane.view->Body(), std::string("Dear\r\nJ\u00F6rg\u00A0! \u20AC\u03B1\U0001F600"));
     QCOMPARE(pane.view->Subject(), std::string("Hi"));
     QVERIFY(pane.doc.IsModified());
     QCOMPARE(modified.count(), 1);
@@ -143,7 +144,11 @@ void TestMessageView::findMatch_data()
     QTest::newRow("backward_may_overlap_selection_start")
         << QByteArray("abcabc") << QByteArray("ca") << 3 << 3 << false << true << 2;
     QTest::newRow("ignore_case_ascii") << QByteArray("Hello WORLD") << QByteArray("world") << 0 << 0 << true << false << 6;
-    QTest::newRow("ignore_case_latin1") << QByteArray("gr\xDC\xDF") << QByteArray("\xFC\xDF") << 0 << 0 << true << false << 2;
+    QTest::newRow("ignore_case_latin1") << QByteArray("gr\u00DC\u00DF") << QByteArray("\u00FC\u00DF") << 0 << 0 << true << false << 2;
+    QTest::newRow("multiplication_sign_not_folded") << QByteArray("a\u00D7") << QByteArray("a\u00F7") << 0 << 0 << true << false << -1;
+    QTest::newRow("greek_found_after_chinese") << QByteArray("\u4F60\u597D \u03B1\u03B2") << QByteArray("\u03B1\u03B2") << 0 << 0 << true << true << 7;
+    // "\u00E9" is C3 A9 and "\u30A9" E3 82 A9: folding the lead byte C3 alone would match.
+    QTest::newRow("never_inside_a_character") << QByteArray("\u30A9") << QByteArray("\u00A9") << 0 << 0 << true << false << -1;
     QTest::newRow("match_case_refuses_other_case") << QByteArray("Hello") << QByteArray("hello") << 0 << 0 << true << true << -1;
     QTest::newRow("longer_than_text") << QByteArray("ab") << QByteArray("abc") << 0 << 0 << true << true << -1;
     QTest::newRow("empty_find_text") << QByteArray("ab") << QByteArray() << 0 << 0 << true << true << -1;
@@ -161,6 +166,19 @@ void TestMessageView::findMatch()
     const auto match = FindMatch(text.toStdString(), find.toStdString(), std::size_t(selStart), std::size_t(selEnd),
                                  forward, matchCase);
     QCOMPARE(match ? int(*match) : -1, expected);
+}
+
+void TestMessageView::findInMessage_mapsUtf8OffsetsToEditorPositions()
+{
+    Pane pane("\u03B1\U0001F600 cat\r\n\u4F60 CAT");
+    QVERIFY(pane.view->FindInMessage("cat", true, true));
+    QCOMPARE(pane.view->MessageSelection(), std::make_pair(std::size_t(7), std::size_t(10)));
+    QCOMPARE(pane.view->MessageEdit()->textCursor().selectedText(), QString("cat"));
+    QVERIFY(pane.view->FindInMessage("cat", true, false));
+    QCOMPARE(pane.view->MessageSelection(), std::make_pair(std::size_t(16), std::size_t(19)));
+    QCOMPARE(pane.view->MessageEdit()->textCursor().selectedText(), QString("CAT"));
+    pane.view->ReplaceInMessage("CAT", true, true, "\U0001F44D");
+    QCOMPARE(pane.view->Body(), std::string("\u03B1\U0001F600 cat\r\n\u4F60 \U0001F44D"));
 }
 
 void TestMessageView::findInMessage_forwardSkipsTheSelectedMatch()

@@ -88,6 +88,23 @@ private slots:
         QCOMPARE(Preview(1).to, QString());
     }
 
+    // Scripts beyond ISO-8859-1 in the templates, the records and the sender reach the preview as
+    // written; a display name keeps its blanks.
+    void Preview_ShowsEveryScriptAndDisplayNames()
+    {
+        Make();
+        QCOMPARE(SaveTransportSettings("mail.example", "\u0391\u03B4\u03B1 S <me@example.org>"), kTransportOk);
+        m_frame->Panes().message->SetSubject("\u4F60\u597D <%FIELD_Name%> \U0001F600");
+        m_frame->Panes().database->SetFieldNames({"Name", "Mail"});
+        m_frame->Panes().database->SetEmailFieldName("Mail");
+        List()->SetRecords(Records({"\u0645\u0631\u062D\u0628\u0627;\u0418\u0432\u0430\u043D \u041F <i@x.org>"}));
+        const PreviewShown shown = Preview(0);
+        QCOMPARE(shown.subject, QString::fromUtf8("\u4F60\u597D \u0645\u0631\u062D\u0628\u0627 \U0001F600"));
+        QCOMPARE(shown.from, QString::fromUtf8("\u0391\u03B4\u03B1 S <me@example.org>"));
+        QCOMPARE(shown.to, QString::fromUtf8("\u0418\u0432\u0430\u043D \u041F <i@x.org>"));
+        QCOMPARE(shown.body, QString::fromUtf8("Dear \u0645\u0631\u062D\u0628\u0627\nbye"));
+    }
+
     void Preview_WithoutFieldStructureShowsTheTemplateAndTheWholeRecord()
     {
         Make();

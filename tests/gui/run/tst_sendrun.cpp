@@ -32,6 +32,7 @@
 #include "sendtestsupport.h"
 #include "serverprocess.h"
 #include "settings/settingsaccess.h"
+#include "transport/mailform.h"
 #include "settings/transportsettings.h"
 
 namespace {
@@ -70,6 +71,7 @@ private slots:
     void FrameDestroyedDuringRunEndsWorkerAndKeepsMarks();
     void MissingServerAsksForOptionsThenRefuses();
     void WorkerThatCannotStartLeavesDocumentIdle();
+    void TypedScriptsWarnOnceInClassicAndArriveIntactInStandard();
 
 private:
     void UseServer(int port);
@@ -528,4 +530,38 @@ void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()
 }
 
 QTEST_MAIN(TestSendRun)
+// Text typed in the editor outside ISO-8859-1: the classic form warns once before the run; the
+// standard form sends it as typed, and Python's email package reads it back.
+void TestSendRun::TypedScriptsWarnOnceInClassicAndArriveIntactInStandard()
+{
+    QVERIFY(StartSmtpServer());
+    const QString subject = QString::fromUtf8("\u039A\u03B1\u03BB\u03B7 \u041F\u0440\u0438 \u4F60\u597D \u0645\u0631 \U0001F600");
+    m_child->Panes().message->SubjectEdit()->setText(subject);
+    RecordList()->SetRecords(Records({"a@example.com"}));
+    {
+        CModalResponder responder;
+        responder.mainWindow = m_frame.get();
+        Send();
+        QVERIFY(WaitForRunEnd());
+        QCOMPARE(responder.messages,
+                 QStringList({QString::fromUtf8(kClassicFormWarning), QString::fromLatin1(kMessageSent)}));
+    }
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(MailFile(1, "json")), 5000);
+    QVERIFY(ReadWholeFileForTest(MailFile(1, "eml")).contains("Subject: ???? ??? ?? ?? ?\r\n"));
+
+    QVERIFY(WriteInt(settings::kMailFormat, 1));
+    RecordList()->SetRecords(Records({"b@example.com"}));
+    m_finished->clear();
+    CModalResponder responder;
+    responder.mainWindow = m_frame.get();
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSent)});
+    QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(MailFile(2, "json")), 5000);
+    const int checked = RunProcess({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/check_standard_mail.py",
+                                    MailFile(2, "eml").toStdString(), "--subject", subject.toStdString(), "--body",
+                                    "Body text\n", "--charset", "us-ascii"});
+    QCOMPARE(checked, 0);
+}
+
 #include "tst_sendrun.moc"

@@ -1,5 +1,6 @@
 #include <QAbstractButton>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
@@ -12,6 +13,7 @@
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "document/quillerydoc.h"
+#include "editor/messageview.h"
 #include "guitestsupport.h"
 
 namespace {
@@ -62,6 +64,7 @@ class TestDocuments : public QObject {
 private slots:
     void NewDocuments_AreNumberedFromOne();
     void NewSaveOpen_RoundTripsThroughTheFileDialogs();
+    void TypedScripts_SurviveSaveAndOpen();
     void SaveAsCancelled_WritesNothing();
     void ClosingModifiedDocument_AsksToSave_data();
     void ClosingModifiedDocument_AsksToSave();
@@ -126,6 +129,26 @@ void TestDocuments::NewSaveOpen_RoundTripsThroughTheFileDialogs()
     frame.Action(command::kFileSave)->trigger();
     QCOMPARE(ReadWholeFileForTest(saved), kNewDocumentBytes);
     QVERIFY(!frame.ActiveChildFrame()->Document()->IsModified());
+}
+
+// Text typed in the editor in any script is saved in the file's wide form and comes back.
+void TestDocuments::TypedScripts_SurviveSaveAndOpen()
+{
+    CSettingsSandbox sandbox;
+    CMainFrame frame;
+    frame.show();
+    CChildFrame* child = frame.NewDocument();
+    const QString subject = QString::fromUtf8("\u039A\u03B1\u03BB\u03B7 \u041F\u0440\u0438 \u4F60\u597D \u0645\u0631 \U0001F600");
+    child->Panes().message->SubjectEdit()->setText(subject);
+    const QString path = sandbox.FilePath(QStringLiteral("scripts.qlr"));
+    QVERIFY(child->SaveTo(path));
+    QVERIFY(ReadWholeFileForTest(path).startsWith(QByteArray("\xFF\xFE\xFF", 3)));
+    frame.Action(command::kFileClose)->trigger();
+    QTRY_VERIFY(frame.ChildFrames().isEmpty());
+
+    CChildFrame* reopened = frame.OpenDocumentFile(path);
+    QVERIFY(reopened);
+    QCOMPARE(reopened->Panes().message->SubjectEdit()->text(), subject);
 }
 
 void TestDocuments::SaveAsCancelled_WritesNothing()

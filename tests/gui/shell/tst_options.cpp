@@ -67,6 +67,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
             shown["log"] = dialog->LogFileEdit()->text();
             shown["chars"] = dialog->CharsPerLineEdit()->text();
             shown["tips"] = dialog->ToolTipsCheck()->isChecked() ? "on" : "off";
+            shown["format"] = dialog->MailFormatList()->currentText();
             shown["caption"] = dialog->windowTitle();
             dialog->reject();
         },
@@ -77,13 +78,14 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
                                           {"retry", "3"},       {"sleep", "10"},
                                           {"default", "Yes (continue)"}, {"timeout", "10"},
                                           {"log", "Quillery.log"}, {"chars", "72"},
-                                          {"tips", "on"},       {"caption", "Options"}};
+                                          {"tips", "on"},       {"caption", "Options"},
+                                          {"format", "Classic (ISO-8859-1)"}};
     QCOMPARE(shown, expected);
 
     const QString text = sandbox.SettingsText();
     for (const char* line : {"[Send Options]", "Retry Count=3", "Sleep Time=10", "Exception Dialog Default=0",
                              "Exception Dialog Timeout=10", "[Log File]", "File Name=Quillery.log", "[Formatting]",
-                             "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1"})
+                             "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1", "Mail Format=0"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
     // Cancel stores no transport settings.
     QVERIFY(!QFile::exists(sandbox.TransportPath()));
@@ -124,7 +126,9 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     const bool accepted = RunWithDialog(
         [](COptionsDlg* dialog) {
             dialog->MailServerEdit()->setText("mail.example.com");
-            dialog->SenderEdit()->setText("me@example.com");
+            // A display name in any script reaches the store as UTF-8.
+            dialog->SenderEdit()->setText(QString::fromUtf8("\u0391\u03B4\u03B1 \u4F60 <me@example.com>"));
+            dialog->MailFormatList()->setCurrentIndex(1);
             dialog->SleepTimeEdit()->setText("-4");  // a negative pause is accepted
             dialog->RetryCountEdit()->setText(" 5 ");
             dialog->ExceptionDefaultList()->setCurrentIndex(1);
@@ -145,13 +149,14 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     QCOMPARE(ReadString(kLogFileName), std::string("/var/tmp/run.log"));
     QCOMPARE(ReadInt(kCharsPerLine), 60);
     QCOMPARE(ReadInt(kIsToolTipsActive), 0);
+    QCOMPARE(ReadInt(kMailFormat), 1);
     // The switch takes effect at once.
     QVERIFY(!ToolTipsActive());
 
     std::string server, sender;
     QCOMPARE(LoadTransportSettings(server, sender), kTransportOk);
     QCOMPARE(server, std::string("mail.example.com"));
-    QCOMPARE(sender, std::string("me@example.com"));
+    QCOMPARE(sender, std::string("\u0391\u03B4\u03B1 \u4F60 <me@example.com>"));
 
     QVERIFY(WriteInt(kIsToolTipsActive, 1));
     ApplyToolTipSetting();
@@ -251,6 +256,8 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("Timeout (sec):"), dialog.ExceptionTimeoutEdit());
     QCOMPARE(buddies.value("Log file:"), dialog.LogFileEdit());
     QCOMPARE(buddies.value("chars per line"), dialog.CharsPerLineEdit());
+    QCOMPARE(buddies.value("Mail &format:"), dialog.MailFormatList());
+    QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
     QStringList groups;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.append(group->title());

@@ -1,0 +1,34 @@
+#include "mailformoption.h"
+
+#include "clicommon.h"
+#include "settings/settingsaccess.h"
+
+bool CheckMailFormatOption(const std::string& command, const CliArguments& parsed)
+{
+    MailFormat format = MailFormat::Classic;
+    const auto name = parsed.Value("mail-format");
+    if (!name || ParseMailFormatName(*name, format))
+        return true;
+    (void)UsageError(command, "'--mail-format' takes 'classic' or 'standard'");
+    return false;
+}
+
+MailFormat ChosenMailFormat(const CliArguments& parsed)
+{
+    MailFormat format = MailFormat::Classic;
+    if (const auto name = parsed.Value("mail-format"); name && ParseMailFormatName(*name, format))
+        return format;
+    return MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
+}
+
+void WarnAboutClassicForm(const CDocumentData& document, const std::string& sender)
+{
+    bool alters = ClassicFormAltersText(document.subject) || ClassicFormAltersText(document.body) ||
+                  ClassicFormAltersText(sender);
+    for (std::size_t i = 0; !alters && i < document.records.GetCount(); ++i) {
+        const CRecord& record = document.records.GetRecord(i);
+        alters = record.active != 0 && ClassicFormAltersText(record.text);
+    }
+    if (alters)
+        PrintError(std::string("Warning: ") + kClassicFormWarning);
+}

@@ -1,0 +1,42 @@
+#include "transport/mailform.h"
+
+#include "text/utf8.h"
+#include "transport/mailcomposer.h"
+#include "transport/standardcomposer.h"
+
+MailFormat MailFormatFromSetting(int value)
+{
+    return value == 1 ? MailFormat::Standard : MailFormat::Classic;
+}
+
+bool ParseMailFormatName(std::string_view name, MailFormat& format)
+{
+    if (name == "classic") {
+        format = MailFormat::Classic;
+        return true;
+    }
+    if (name == "standard") {
+        format = MailFormat::Standard;
+        return true;
+    }
+    return false;
+}
+
+bool ClassicFormAltersText(std::string_view text)
+{
+    return !IsAscii(text);
+}
+
+ComposedMail ComposeInFormat(MailFormat format, CMailComposer& classic, std::string& standardText,
+                             const std::string& sender, const std::string& recipients, const std::string& subject,
+                             const std::string& body, const MailAttachments& attachments, std::time_t when,
+                             CTransportHost* host, bool eightBitMime, const MailExtras* extras)
+{
+    if (format == MailFormat::Standard) {
+        standardText =
+            ComposeStandardMessage(sender, recipients, subject, body, attachments, when, host, eightBitMime, extras);
+        return ComposedMail{standardText, {}};
+    }
+    const std::string& text = classic.Compose(sender, recipients, subject, body, attachments, when, host, extras);
+    return ComposedMail{text, classic.CleanLines()};
+}

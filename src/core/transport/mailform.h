@@ -1,0 +1,53 @@
+#pragma once
+
+#include "transport/composemessage.h"
+#include "transport/smtpdata.h"
+
+#include <ctime>
+#include <span>
+#include <string>
+#include <string_view>
+
+class CMailComposer;
+class CTransportHost;
+struct MailExtras;
+
+// The two forms a mail can take, chosen by "Send Options"/"Mail Format".
+//   Classic: the program's own composition (ComposeMessage): ISO-8859-1, header values as
+//            written, one fixed boundary. What older copies send, byte for byte.
+//   Standard: ComposeStandardMessage: UTF-8 declared on every part, encoded header words,
+//            a Message-ID, a boundary per mail.
+enum class MailFormat { Classic = 0, Standard = 1 };
+
+// The setting's value: 1 is the standard form, anything else the classic one.
+[[nodiscard]] MailFormat MailFormatFromSetting(int value);
+
+// "classic" or "standard" (as the command line spells them); false for any other name.
+[[nodiscard]] bool ParseMailFormatName(std::string_view name, MailFormat& format);
+
+// Shown once before a classic run whose text is not all ASCII (see ClassicFormAltersText).
+inline constexpr const char* kClassicFormWarning =
+    "This mailing holds characters outside ASCII. The classic mail form sends them as "
+    "ISO-8859-1, mostly without declaring it, and a character ISO-8859-1 cannot hold as \"?\", "
+    "so recipients may see \"?\" or wrong characters. The standard mail form (Options, "
+    "Mail Format) sends every character as written.";
+
+// True when text would reach a recipient of the classic form altered or undeclared.
+[[nodiscard]] bool ClassicFormAltersText(std::string_view text);
+
+// One composed mail: its text and, for ForEachSmtpDataPiece, the stretches that need no scan.
+struct ComposedMail {
+    const std::string& text;
+    std::span<const TextRange> cleanLines;
+};
+
+// Composes one mail in `format`: the classic form with `classic` (whose buffers a run reuses),
+// the standard form into `standardText`. The returned text lives in one of the two and is valid
+// until either is used again. eightBitMime tells whether the server announced 8BITMIME. extras
+// (may be null) adds the Cc and Reply-To header lines in either form; Bcc never appears.
+[[nodiscard]] ComposedMail ComposeInFormat(MailFormat format, CMailComposer& classic, std::string& standardText,
+                                           const std::string& sender, const std::string& recipients,
+                                           const std::string& subject, const std::string& body,
+                                           const MailAttachments& attachments, std::time_t when,
+                                           CTransportHost* host, bool eightBitMime = false,
+                                           const MailExtras* extras = nullptr);
