@@ -14,6 +14,7 @@
 #include "settings/transportsettings.h"
 #include "transport/mailcomposer.h"
 #include "transport/mailform.h"
+#include "transport/mailextras.h"
 #include "transport/transporthost.h"
 
 namespace {
@@ -93,6 +94,9 @@ int RunPreview(const std::vector<std::string>& args)
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
     preparer.SetHeaderTemplates(document.extras.cc, document.extras.bcc, document.extras.replyTo);
+    preparer.SetHtmlPart(document.extras.sendHtml && mailFormat == MailFormat::Standard);
+    if (document.extras.sendHtml && mailFormat == MailFormat::Classic)
+        PrintError(std::string("Warning: ") + kHtmlNeedsStandardForm);
     PreparedMail mail;
     preparer.Prepare(record.text, mail);
     CStderrNotice notices;

@@ -1,3 +1,4 @@
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,9 +27,12 @@ int RunSet(const std::vector<std::string>& args)
 {
     CliArguments parsed;
     const std::vector<OptionSpec> options = {
-        {"subject", true}, {"body-file", true}, {"cc", true}, {"bcc", true}, {"reply-to", true}};
+        {"subject", true}, {"body-file", true}, {"cc", true}, {"bcc", true}, {"reply-to", true}, {"html", true}};
     if (!ParseOrReport("set", args, options, 1, 1, parsed))
         return kExitUsage;
+    const std::optional<std::string> html = parsed.Value("html");
+    if (html && *html != "on" && *html != "off")
+        return UsageError("set", "'--html' takes 'on' or 'off'");
     const std::string& documentPath = parsed.positional[0];
 
     // Everything is read before anything is written, so a bad body file changes nothing.
@@ -62,6 +66,8 @@ int RunSet(const std::vector<std::string>& args)
         document.extras.bcc = *bcc;
     if (const auto replyTo = parsed.Value("reply-to"))
         document.extras.replyTo = *replyTo;
+    if (html)
+        document.extras.sendHtml = *html == "on";
     if (!SaveCliDocument(documentPath, document))
         return kExitUsage;
     if (!RemoveMarkJournal(documentPath, &error))

@@ -135,6 +135,47 @@ TEST_F(CliSetTest, PerRecordAttachmentsArriveAndAMissingOneFailsItsRecord)
     EXPECT_EQ(records[1].sent, 0);
 }
 
+// "Send as HTML too": the standard form carries the Markdown body as HTML, a field value showing
+// as text; the classic form says it has no such part and sends the plain mail.
+TEST_F(CliSetTest, HtmlPartArrivesInTheStandardFormWithFieldValuesEscaped)
+{
+    WriteFileBytes(File("body.txt"), "Dear **<%FIELD_Name%>**,\n\n- your offer\n");
+    WriteFileBytes(File("people.txt"), "Delimiter:;\r\nEmail:Mail\r\nHeadings:Name;Mail\r\n<b>&;ann@example.com\r\n");
+    ASSERT_EQ(RunCli({"set", Doc(), "--subject", "S", "--body-file", File("body.txt"), "--html", "on"}, Folder())
+                  .exitCode,
+              0);
+    ASSERT_EQ(RunCli({"import", Doc(), File("people.txt")}, Folder()).exitCode, 0);
+    CDocumentData data;
+    ASSERT_TRUE(LoadDocumentFile(Doc(), data));
+    EXPECT_TRUE(data.extras.sendHtml);
+
+    CServerProcess server;
+    std::string error;
+    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
+                              "60"},
+                             10000, &error))
+        << error;
+    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    const CliResult standard = RunCli({"send", Doc(), "--mail-format", "standard", "--no-save"}, Folder());
+    ASSERT_EQ(standard.exitCode, 0) << standard.err;
+    ASSERT_TRUE(WaitForFile(File("mail-0001.json"), 5000));
+    EXPECT_EQ(CheckMail(1, {"--body-contains", "Dear **<b>&**,", "--html-contains",
+                            "<p>Dear <strong>&lt;b&gt;&amp;</strong>,</p>", "--html-contains",
+                            "<li>your offer</li>", "--rcpt", "ann@example.com"}),
+              0);
+
+    const CliResult classic = RunCli({"send", Doc(), "--mail-format", "classic", "--no-save"}, Folder());
+    ASSERT_EQ(classic.exitCode, 0) << classic.err;
+    EXPECT_NE(classic.err.find("applies to the standard mail form only"), std::string::npos) << classic.err;
+    ASSERT_TRUE(WaitForFile(File("mail-0002.json"), 5000));
+    EXPECT_EQ(ReadFileBytes(File("mail-0002.eml")).find("text/html"), std::string::npos);
+
+    ASSERT_EQ(RunCli({"set", Doc(), "--html", "off"}, Folder()).exitCode, 0);
+    ASSERT_TRUE(LoadDocumentFile(Doc(), data));
+    EXPECT_FALSE(data.extras.sendHtml);
+    EXPECT_EQ(RunCli({"set", Doc(), "--html", "yes"}, Folder()).exitCode, 2);
+}
+
 TEST_F(CliSetTest, SetKeepsTheRecordsAndEmptyTextsLeaveTheClassicBytes)
 {
     WriteDocument("offer.qlr", "S", "B", {"Name", "Mail"}, "Mail", {{"Ann;ann@example.com", 1, 1}});

@@ -11,6 +11,7 @@ namespace {
 constexpr std::string_view kCc = "Cc";
 constexpr std::string_view kBcc = "Bcc";
 constexpr std::string_view kReplyTo = "Reply-To";
+constexpr std::string_view kSendHtml = "Send-As-HTML";
 
 // The smallest named value: two empty strings.
 constexpr std::size_t kMinimumValueBytes = 2;
@@ -23,6 +24,7 @@ void StoreExtensionBlock(const CMailingExtras& extras, CArchiveWriter& writer) {
     if (!extras.cc.empty()) values.emplace_back(kCc, extras.cc);
     if (!extras.bcc.empty()) values.emplace_back(kBcc, extras.bcc);
     if (!extras.replyTo.empty()) values.emplace_back(kReplyTo, extras.replyTo);
+    if (extras.sendHtml) values.emplace_back(kSendHtml, "1");
     for (const auto& [name, value] : extras.unknown) values.emplace_back(name, value);
 
     writer.WriteString(kExtensionBlockTag);
@@ -58,6 +60,8 @@ ExtensionBlockResult ReadExtensionBlock(CArchiveReader& reader, CMailingExtras& 
             extras.bcc = std::move(value);
         else if (name == kReplyTo)
             extras.replyTo = std::move(value);
+        else if (name == kSendHtml)
+            extras.sendHtml = value == "1";
         else
             extras.unknown.emplace_back(std::move(name), std::move(value));
     }

@@ -13,7 +13,8 @@ class CArchiveWriter;
 //            and may only append after it, so any version from 1 on is read the same way.
 //   count    4 bytes, signed: the number of named values
 //   values   count times: name (string), value (string)
-// Names in use: "Cc", "Bcc", "Reply-To"; only non-empty values are written.
+// Names in use: "Cc", "Bcc", "Reply-To" (only non-empty values are written) and "Send-As-HTML"
+// ("1", written only when set; any other value reads as off).
 inline constexpr const char* kExtensionBlockTag = "Quillery.Extensions";
 inline constexpr int kExtensionBlockVersion = 1;
 

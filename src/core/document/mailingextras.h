@@ -13,10 +13,14 @@ struct CMailingExtras {
     std::string cc;
     std::string bcc;
     std::string replyTo;
+    // "Send as HTML too": the body, read as Markdown, also goes as an HTML part.
+    bool sendHtml = false;
     // Named values this program does not know (written by a newer one), kept in their order and
     // written back unchanged so that saving here loses nothing.
     std::vector<std::pair<std::string, std::string>> unknown;
 
-    [[nodiscard]] bool IsEmpty() const { return cc.empty() && bcc.empty() && replyTo.empty() && unknown.empty(); }
+    [[nodiscard]] bool IsEmpty() const {
+        return cc.empty() && bcc.empty() && replyTo.empty() && !sendHtml && unknown.empty();
+    }
     bool operator==(const CMailingExtras&) const = default;
 };

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/fieldsplit.h"
+#include "transport/markdownhtml.h"
 #include "transport/mailaddress.h"
 
 namespace {
@@ -26,7 +27,9 @@ CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTempla
       m_fieldMode(!m_emailField.empty() && !m_separator.empty() && !m_fieldNames.empty()),
       m_subjectExpander(MakeExpander(files)),
       m_bodyExpander(MakeExpander(files)),
-      m_pFiles(files)
+      m_pFiles(files),
+      m_htmlExpander(MakeExpander(files)),
+      m_pBodyTemplate(&m_bodyTemplate)
 {
     if (m_fieldMode) {
         for (const std::string& name : m_fieldNames)
@@ -42,6 +45,19 @@ void CMailPreparer::UseBodyTemplate(const std::string& bodyTemplate)
 {
     m_bodyTemplate = std::string();
     m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields);
+    m_pBodyTemplate = &bodyTemplate;
+    if (m_bHtmlPart)
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+}
+
+void CMailPreparer::SetHtmlPart(bool on)
+{
+    m_bHtmlPart = on;
+    if (on) {
+        // Markdown joins and breaks lines itself, so the HTML text is not formatted to a width.
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+        m_htmlExpander.SetValueEscaper(AppendMarkdownLiteral);
+    }
 }
 
 void CMailPreparer::SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo)
@@ -103,6 +119,10 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
     for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
         mail.attachments.emplace_back(attachment.description, attachment.path);
     mail.missingAttachments = m_bodyExpander.GetAttachments().GetMissing();
+    if (m_bHtmlPart) {
+        m_htmlExpander.ExpandInto(m_htmlMarkdown);
+        mail.extras.htmlBody = MarkdownToHtml(m_htmlMarkdown);
+    }
 }
 
 std::string MissingAttachmentError(const PreparedMail& mail)

@@ -58,6 +58,11 @@ public:
     // ends; outside field mode each is used as written, as the subject is.
     void SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo);
 
+    // "Send as HTML too": from now on mail.extras.htmlBody is the body template expanded once
+    // more, without line formatting and with every field value made literal Markdown text
+    // (AppendMarkdownLiteral), then rendered (MarkdownToHtml). Off by default.
+    void SetHtmlPart(bool on);
+
     // Fills `mail` for the record text.
     void Prepare(const std::string& recordText, PreparedMail& mail);
 
@@ -77,6 +82,10 @@ private:
         CTemplateExpander expander;
     };
     CTemplateFileSource* m_pFiles;
+    bool m_bHtmlPart = false;
+    CTemplateExpander m_htmlExpander;  // reads the same template as m_bodyExpander
+    const std::string* m_pBodyTemplate;  // what the body expanders read
+    std::string m_htmlMarkdown;
     std::vector<HeaderTemplate> m_headerTemplates;  // Cc, Bcc, Reply-To, once set
 
     std::string ExpandHeader(HeaderTemplate& header);

@@ -31,6 +31,8 @@ struct SendJob {
     std::string strCc;
     std::string strBcc;
     std::string strReplyTo;
+    // "Send as HTML too" (CMailingExtras::sendHtml): the standard form adds an HTML part.
+    bool bSendHtml = false;
     std::string strEmailField;
     std::string strSeparator;
     // The document's non-empty field names, copied when Send runs, so the front end may rebuild

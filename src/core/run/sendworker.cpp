@@ -38,6 +38,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     if (job->pBodyTemplate)
         preparer.UseBodyTemplate(*job->pBodyTemplate);
     preparer.SetHeaderTemplates(job->strCc, job->strBcc, job->strReplyTo);
+    preparer.SetHtmlPart(job->bSendHtml);
     std::string finalMessage = kMessageSent;
 
     const int lockTimeout = ReadIntWriteBack(settings::kMailMutexTimeout);

@@ -81,8 +81,9 @@ std::string TrimmedPath(std::string_view path)
 class CScan {
 public:
     CScan(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-          CAttachmentList& attachments, std::string& output)
-        : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output)
+          CAttachmentList& attachments, std::string& output, ValueEscaper escape)
+        : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output),
+          m_escape(escape)
     {
     }
 
@@ -171,7 +172,7 @@ private:
             if (inserted == nullptr)
                 return CopyThrough(s, p + 1);
             if (holds)
-                m_output.append(*inserted);
+                AppendValue(*inserted);
             return p + 2;
         }
         return CopyThrough(s, p);
@@ -198,7 +199,7 @@ private:
         const std::string* value = Lookup(m_text.substr(r, q - r));
         if (value == nullptr)
             return CopyThrough(s, q + 1);
-        m_output.append(*value);
+        AppendValue(*value);
         return q + 2;
     }
 
@@ -379,6 +380,14 @@ private:
 
     // An inserted file is a text file like a message file: UTF-8 or ISO-8859-1, read into the
     // UTF-8 the rest of the mail is in.
+    void AppendValue(const std::string& value)
+    {
+        if (m_escape)
+            m_escape(value, m_output);
+        else
+            m_output.append(value);
+    }
+
     void AppendUpToNul(const std::string& bytes)
     {
         const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
@@ -393,6 +402,7 @@ private:
     CTemplateFileSource& m_files;
     CAttachmentList& m_attachments;
     std::string& m_output;
+    ValueEscaper m_escape;
     std::string m_key;       // reused so that lookups of long names do not allocate each time
     std::string m_fileBytes; // reused buffer for file contents
 };
@@ -400,7 +410,7 @@ private:
 } // namespace
 
 void ScanTags(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-              CAttachmentList& attachments, std::string& output)
+              CAttachmentList& attachments, std::string& output, ValueEscaper escape)
 {
-    CScan(text, fields, files, attachments, output).Run();
+    CScan(text, fields, files, attachments, output, escape).Run();
 }

@@ -1,5 +1,6 @@
 #include "editor/addresslines.h"
 
+#include <QCheckBox>
 #include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -14,8 +15,8 @@ CAddressLines::CAddressLines(CQuilleryDoc* doc, QWidget* parent)
     , m_pDoc(doc)
 {
     m_pFoldButton = new QToolButton(this);
-    m_pFoldButton->setText(tr("Cc, Bcc, Reply-To"));
-    m_pFoldButton->setToolTip(tr("Show or hide the Cc, Bcc and Reply-To lines"));
+    m_pFoldButton->setText(tr("Cc, Bcc, Reply-To, HTML"));
+    m_pFoldButton->setToolTip(tr("Show or hide the Cc, Bcc and Reply-To lines and the HTML switch"));
     m_pFoldButton->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
     m_pFoldButton->setAutoRaise(true);
     m_pFoldButton->setCheckable(true);
@@ -34,6 +35,10 @@ CAddressLines::CAddressLines(CQuilleryDoc* doc, QWidget* parent)
     m_pCcEdit = addLine(tr("&Cc:"), tr("Copies: a header line; tags are expanded per record"));
     m_pBccEdit = addLine(tr("&Bcc:"), tr("Blind copies: envelope recipients only, never a header line"));
     m_pReplyToEdit = addLine(tr("&Reply-To:"), tr("Where replies go; tags are expanded per record"));
+    m_pHtmlCheck = new QCheckBox(tr("Send as &HTML too"), m_pLines);
+    m_pHtmlCheck->setToolTip(tr("The message, read as Markdown, also goes as an HTML part (standard mail form only)"));
+    form->addRow(QString(), m_pHtmlCheck);
+    connect(m_pHtmlCheck, &QCheckBox::toggled, this, &CAddressLines::OnEdited);
 
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
@@ -52,8 +57,9 @@ void CAddressLines::ShowDocumentValues()
     m_pCcEdit->setText(FromBytes(extras.cc));
     m_pBccEdit->setText(FromBytes(extras.bcc));
     m_pReplyToEdit->setText(FromBytes(extras.replyTo));
+    m_pHtmlCheck->setChecked(extras.sendHtml);
     m_bShowing = false;
-    const bool used = !extras.cc.empty() || !extras.bcc.empty() || !extras.replyTo.empty();
+    const bool used = !extras.cc.empty() || !extras.bcc.empty() || !extras.replyTo.empty() || extras.sendHtml;
     m_pFoldButton->setChecked(used);
     SetUnfolded(used);
 }
@@ -77,5 +83,6 @@ void CAddressLines::OnEdited()
     extras.cc = ToBytes(m_pCcEdit->text());
     extras.bcc = ToBytes(m_pBccEdit->text());
     extras.replyTo = ToBytes(m_pReplyToEdit->text());
+    extras.sendHtml = m_pHtmlCheck->isChecked();
     m_pDoc->SetModifiedFlag();
 }

@@ -3,11 +3,12 @@
 #include <QWidget>
 
 class CQuilleryDoc;
+class QCheckBox;
 class QLineEdit;
 class QToolButton;
 
-// The Cc, Bcc and Reply-To lines under the subject: three template editors behind a fold
-// button, folded until used. They edit the document's extension-block values directly; every
+// The Cc, Bcc and Reply-To lines under the subject: three template editors and the "Send as HTML
+// too" switch behind a fold button, folded until used. They edit the document's extension-block values directly; every
 // edit marks the document modified. A document opened with any of them set shows them unfolded.
 class CAddressLines : public QWidget {
     Q_OBJECT
@@ -23,6 +24,7 @@ public:
     QLineEdit* CcEdit() const { return m_pCcEdit; }
     QLineEdit* BccEdit() const { return m_pBccEdit; }
     QLineEdit* ReplyToEdit() const { return m_pReplyToEdit; }
+    QCheckBox* HtmlCheck() const { return m_pHtmlCheck; }
 
 private:
     void SetUnfolded(bool unfolded);
@@ -34,5 +36,6 @@ private:
     QLineEdit* m_pCcEdit = nullptr;
     QLineEdit* m_pBccEdit = nullptr;
     QLineEdit* m_pReplyToEdit = nullptr;
+    QCheckBox* m_pHtmlCheck = nullptr;
     bool m_bShowing = false;
 };

@@ -25,6 +25,7 @@
 #include "recordfiles/databaseview.h"
 #include "run/maillock.h"
 #include "run/sendjob.h"
+#include "transport/mailextras.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
 #include "settings/sendoptions.h"
@@ -163,6 +164,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->strCc = doc->m_extras.cc;
     job->strBcc = doc->m_extras.bcc;
     job->strReplyTo = doc->m_extras.replyTo;
+    job->bSendHtml = doc->m_extras.sendHtml;
     job->strEmailField = panes.database->EmailFieldName();
     job->strSeparator = panes.database->Separator();
     // A copy: the data-fields pane may rebuild the document's list while the run reads it.
@@ -175,6 +177,10 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, records))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
+    if (transport.mailFormat == MailFormat::Classic && job->bSendHtml) {
+        ShowMessage(m_pFrame, QString::fromUtf8(kHtmlNeedsStandardForm), QMessageBox::Information);
+        job->bSendHtml = false;
+    }
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);

@@ -82,6 +82,7 @@ TEST(ExtensionBlock, EveryValueSurvivesASaveAndLoad) {
     stored.extras.cc = "<%FIELD_Boss%>, office@example.com";
     stored.extras.bcc = "archive@example.com";
     stored.extras.replyTo = std::string(300, 'r');  // a 3-byte length prefix inside the block
+    stored.extras.sendHtml = true;
     stored.extras.unknown = {{"Future-Switch", "1"}, {"Empty-Value", ""}};
 
     CDocumentData loaded;
@@ -106,6 +107,12 @@ TEST(ExtensionBlock, WrittenOnlyWhenAValueIsSetAndAfterTheClassicBytes) {
     EXPECT_EQ(extended.substr(classic.size()),
               ArchiveString("Quillery.Extensions") + Bytes({1, 0, 0, 0, 1, 0, 0, 0}) + ArchiveString("Bcc") +
                   ArchiveString("x@y"));
+
+    data.extras = CMailingExtras();
+    data.extras.sendHtml = true;
+    EXPECT_EQ(StoreDocument(data).substr(classic.size()),
+              ArchiveString("Quillery.Extensions") + Bytes({1, 0, 0, 0, 1, 0, 0, 0}) + ArchiveString("Send-As-HTML") +
+                  ArchiveString("1"));
 
     data.extras = CMailingExtras();
     EXPECT_EQ(StoreDocument(data), classic);

@@ -57,4 +57,25 @@ TEST(MailPreparerExtras, WithoutTemplatesEveryMailHasNone) {
     EXPECT_TRUE(mail.extras.IsEmpty());
 }
 
+TEST(MailPreparerExtras, HtmlPartRendersTheBodyWithFieldValuesAsText) {
+    CMailPreparer preparer("S", "Dear **<%FIELD_Name%>**,\r\n\r\n- one\r\n- two\r\n", "Mail", ";", {"Name", "Mail"}, 10);
+    PreparedMail mail;
+    preparer.Prepare("<b>&;a@x", mail);
+    EXPECT_TRUE(mail.extras.htmlBody.empty());
+    const std::string plain = mail.body;
+
+    preparer.SetHtmlPart(true);
+    preparer.Prepare("<b>&;a@x", mail);
+    EXPECT_EQ(mail.body, plain);  // the plain part is formatted and unescaped as before
+    EXPECT_EQ(mail.extras.htmlBody, "<p>Dear <strong>&lt;b&gt;&amp;</strong>,</p>\n<ul>\n<li>one</li>\n<li>two</li>\n</ul>\n");
+    preparer.Prepare("Ann;b@x", mail);
+    EXPECT_EQ(mail.extras.htmlBody, "<p>Dear <strong>Ann</strong>,</p>\n<ul>\n<li>one</li>\n<li>two</li>\n</ul>\n");
+
+    // A large body given by reference is what the HTML part renders too.
+    const std::string other = "# <%FIELD_Name%>";
+    preparer.UseBodyTemplate(other);
+    preparer.Prepare("Ann;b@x", mail);
+    EXPECT_EQ(mail.extras.htmlBody, "<h1>Ann</h1>\n");
+}
+
 }  // namespace

@@ -24,12 +24,12 @@ struct EnvelopeCase {
 TEST(AddExtraRecipients, AddsCcAndBccAddressesOnceAfterTheRecipients) {
     const EnvelopeCase kCases[] = {
         {"display_names_and_duplicates", "ann@example.com",
-         {"Boss <boss@example.com>, ANN@example.com", "archive@example.com boss@example.com", "reply@example.com"},
+         {"Boss <boss@example.com>, ANN@example.com", "archive@example.com boss@example.com", "reply@example.com", ""},
          "ann@example.com boss@example.com archive@example.com"},
-        {"quoted_name_with_comma", "a@x", {"\"Doe, Bob\" <bob@example.com>", "", ""}, "a@x bob@example.com"},
-        {"reply_to_is_never_a_recipient", "a@x", {"", "", "r@x"}, "a@x"},
-        {"no_recipients_no_copies", "", {"c@x", "b@x", ""}, ""},
-        {"blank_lists", "a@x", {"  ", " , ", ""}, "a@x"},
+        {"quoted_name_with_comma", "a@x", {"\"Doe, Bob\" <bob@example.com>", "", "", ""}, "a@x bob@example.com"},
+        {"reply_to_is_never_a_recipient", "a@x", {"", "", "r@x", ""}, "a@x"},
+        {"no_recipients_no_copies", "", {"c@x", "b@x", "", ""}, ""},
+        {"blank_lists", "a@x", {"  ", " , ", "", ""}, "a@x"},
     };
     for (const EnvelopeCase& c : kCases) {
         SCOPED_TRACE(c.rule);
@@ -122,6 +122,33 @@ TEST(StandardFormWithExtras, CcAndReplyToAreAddressHeadersAndBccNeverAppears) {
         ComposeStandardMessage("me@example.org", "ann@example.org", "S", "Body\r\n", {}, kWhen, nullptr);
     EXPECT_EQ(plain.find("\r\nCc:"), std::string::npos);
     EXPECT_EQ(plain.find("\r\nReply-To:"), std::string::npos);
+}
+
+TEST(StandardFormWithExtras, HtmlPartMakesTheBodyMultipartAlternative) {
+    MailExtras extras;
+    extras.htmlBody = "<p>Dear <strong>Ann</strong></p>\n";
+    const std::string mail =
+        ComposeStandardMessage("me@example.org", "ann@example.org", "S", "Dear Ann\r\n", {}, kWhen, nullptr, false, &extras);
+    const std::size_t alternative = mail.find("Content-Type: multipart/alternative;");
+    const std::size_t plain = mail.find("Content-Type: text/plain; charset=us-ascii");
+    const std::size_t html = mail.find("Content-Type: text/html; charset=us-ascii");
+    ASSERT_NE(alternative, std::string::npos) << mail;
+    ASSERT_NE(plain, std::string::npos) << mail;
+    ASSERT_NE(html, std::string::npos) << mail;
+    EXPECT_LT(alternative, plain);
+    EXPECT_LT(plain, html);  // the preferred part last
+    EXPECT_NE(mail.find("<p>Dear <strong>Ann</strong></p>\r\n"), std::string::npos) << mail;
+
+    const MailAttachments attachments = {{"Data", std::string(QUILLERY_TRANSPORT_DATA) + "/binary1000.bin"}};
+    const std::string mixed = ComposeStandardMessage("me@example.org", "ann@example.org", "S", "Dear Ann\r\n",
+                                                     attachments, kWhen, nullptr, false, &extras);
+    const std::size_t mixedAt = mixed.find("Content-Type: multipart/mixed;");
+    ASSERT_NE(mixedAt, std::string::npos) << mixed;
+    EXPECT_LT(mixedAt, mixed.find("Content-Type: multipart/alternative"));
+    EXPECT_LT(mixed.find("Content-Type: text/html"), mixed.find("Content-Transfer-Encoding: base64"));
+
+    // The classic form has no such part: its bytes stay those of the plain mail.
+    EXPECT_EQ(Compose(&extras), Compose(nullptr));
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QCheckBox>
 #include <QLineEdit>
 #include <QTest>
 #include <QToolButton>
@@ -40,6 +41,9 @@ void TestAddressLines::newDocument_foldedUntilTheButtonOpensThem()
     QCOMPARE(doc.m_extras.replyTo, std::string("b\xc3\xbc" "ro@example.com"));
     QVERIFY(doc.m_extras.bcc.empty());
     QVERIFY(doc.IsModified());
+    QVERIFY(!doc.m_extras.sendHtml);
+    lines->HtmlCheck()->click();
+    QVERIFY(doc.m_extras.sendHtml);
 }
 
 void TestAddressLines::openedDocument_showsItsValuesAndSavesEdits()
@@ -48,6 +52,7 @@ void TestAddressLines::openedDocument_showsItsValuesAndSavesEdits()
     const QString path = sandbox.FilePath(QStringLiteral("extras.qlr"));
     CDocumentData data;
     data.extras.bcc = "archive@example.com";
+    data.extras.sendHtml = true;
     QVERIFY(SaveDocumentFile(path.toStdString(), data));
 
     CMainFrame frame;
@@ -58,16 +63,19 @@ void TestAddressLines::openedDocument_showsItsValuesAndSavesEdits()
     QVERIFY(lines);
     QVERIFY(lines->IsUnfolded());
     QCOMPARE(lines->BccEdit()->text(), QStringLiteral("archive@example.com"));
+    QVERIFY(lines->HtmlCheck()->isChecked());
     QVERIFY(!child->Document()->IsModified());
 
     lines->CcEdit()->setText(QStringLiteral("copy@example.com"));
     lines->BccEdit()->clear();
+    lines->HtmlCheck()->click();
     QVERIFY(child->Document()->IsModified());
     QVERIFY(child->SaveTo(path));
     CDocumentData saved;
     QVERIFY(LoadDocumentFile(path.toStdString(), saved));
     QCOMPARE(saved.extras.cc, std::string("copy@example.com"));
     QVERIFY(saved.extras.bcc.empty());
+    QVERIFY(!saved.extras.sendHtml);
 }
 
 int main(int argc, char** argv)
