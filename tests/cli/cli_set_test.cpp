@@ -176,6 +176,17 @@ TEST_F(CliSetTest, HtmlPartArrivesInTheStandardFormWithFieldValuesEscaped)
     EXPECT_EQ(RunCli({"set", Doc(), "--html", "yes"}, Folder()).exitCode, 2);
 }
 
+TEST_F(CliSetTest, ClassicFormWarnsAboutANonAsciiCopyLine)
+{
+    WriteDocument("offer.qlr", "S", "B", {""}, "(none)", {{"ann@example.com", 1, 0}});
+    ASSERT_EQ(RunCli({"set", Doc(), "--reply-to", "B\xC3\xA4" "cker <baker@example.com>"}, Folder()).exitCode, 0);
+    const CliResult run = RunCli({"send", Doc(), "--sender", "me@example.com", "--dry-run", File("dry"), "--no-save",
+                                  "--mail-format", "classic"},
+                                 Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err.rfind("Warning: This mailing holds characters outside ASCII.", 0), 0u) << run.err;
+}
+
 TEST_F(CliSetTest, SetKeepsTheRecordsAndEmptyTextsLeaveTheClassicBytes)
 {
     WriteDocument("offer.qlr", "S", "B", {"Name", "Mail"}, "Mail", {{"Ann;ann@example.com", 1, 1}});

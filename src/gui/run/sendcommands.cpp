@@ -44,7 +44,8 @@ CRecordListBox* RecordListOf(const CChildFrame* child)
 // Whether a classic run would send text of this mailing altered or undeclared.
 bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordListBox* records)
 {
-    if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender))
+    if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender) ||
+        ClassicFormAltersText(job.strCc) || ClassicFormAltersText(job.strBcc) || ClassicFormAltersText(job.strReplyTo))
         return true;
     if (!records)
         return false;
