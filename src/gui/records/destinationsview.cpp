@@ -112,8 +112,12 @@ void CDestinationsView::PreviewRecord(int)
         input.separator = m_panes.database->Separator();
         input.emailFieldName = m_panes.database->EmailFieldName();
     }
-    if (m_pDoc)
+    if (m_pDoc) {
         input.fieldNames = m_pDoc->m_fieldNames;
+        input.ccTemplate = m_pDoc->m_extras.cc;
+        input.bccTemplate = m_pDoc->m_extras.bcc;
+        input.replyToTemplate = m_pDoc->m_extras.replyTo;
+    }
     std::string server;
     (void)LoadTransportSettings(server, SenderBuffer());
     input.lineWidth = ReadIntWriteBack(settings::kCharsPerLine);
