@@ -11,6 +11,7 @@ inline constexpr int kExitOk = 0;        // every processed record delivered (or
 inline constexpr int kExitFailed = 1;    // a record failed
 inline constexpr int kExitUsage = 2;     // usage or document error: nothing changed on disk
 inline constexpr int kExitNoLock = 3;    // the mail lock was not obtained
+inline constexpr int kExitProblems = 4;  // the check found problems (send: those records were not sent)
 
 // One line on stderr.
 void PrintError(const std::string& line);
@@ -36,3 +37,5 @@ int RunSend(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunSet(const std::vector<std::string>& args);
+int RunCheck(const std::vector<std::string>& args);
+int RunCheckServer(const std::vector<std::string>& args);

@@ -1,5 +1,7 @@
 #include "clisendhost.h"
 
+#include <ctime>
+
 #include "run/sendtexts.h"
 
 namespace {
@@ -62,7 +64,44 @@ void CCliSendHost::ShowSendStatus(const std::string& text)
 std::optional<std::string> CCliSendHost::GetNextActiveRecord(bool reset)
 {
     FlushPendingMark();
-    return m_records.GetNextActiveRecord(reset);
+    std::optional<std::string> text = m_records.GetNextActiveRecord(reset);
+    while (text && m_heldBack.count(static_cast<std::size_t>(m_records.Cursor())) > 0) {
+        Skip(static_cast<std::size_t>(m_records.Cursor()));
+        text = m_records.GetNextActiveRecord(false);
+    }
+    return text;
+}
+
+void CCliSendHost::Skip(std::size_t index)
+{
+    if (!m_skipped.insert(index).second)
+        return;
+    const HeldBackRecord& held = m_heldBack.at(index);
+    m_report.AddSkipped(index, held.address, held.reason);
+    if (m_log)
+        m_logOk = m_log->Write(std::time(nullptr), index + 1, held.address, "skipped", 0, held.reason) && m_logOk;
+}
+
+void CCliSendHost::ReportHeldBackLeft()
+{
+    for (const auto& entry : m_heldBack)
+        Skip(entry.first);
+}
+
+void CCliSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
+{
+    if (m_records.Cursor() < 0)
+        return;
+    const auto index = static_cast<std::size_t>(m_records.Cursor());
+    m_report.Add(index, outcome);
+    if (!m_log)
+        return;
+    const std::string reply = outcome.kind == RecordOutcome::Kind::Sent && outcome.replyCode > 0
+                                  ? std::to_string(outcome.replyCode)
+                                  : outcome.lastReply;
+    m_logOk = m_log->Write(std::time(nullptr), index + 1, outcome.address, RunLogOutcomeWord(outcome.kind),
+                           outcome.attempts, reply) &&
+              m_logOk;
 }
 
 void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)

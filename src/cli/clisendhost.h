@@ -2,11 +2,16 @@
 
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <optional>
+#include <set>
 #include <string>
 
+#include "check/preflight.h"
 #include "records/recordlist.h"
 #include "run/markjournal.h"
+#include "run/runlog.h"
+#include "run/runreport.h"
 #include "run/sendhost.h"
 
 // The send loop's host for the command line: statuses and messages go to a stream (stderr), one
@@ -26,6 +31,18 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowAttemptError(const std::string& reason) override;
     void ShowTransportNotice(const std::string& text) override;
+    void ReportRecordOutcome(const RecordOutcome& outcome) override;
+
+    // Records the run passes over, leaving them as they are (index -> address and reason): those
+    // the check found fault with. Each is logged and reported as skipped when the cursor
+    // reaches it, or by ReportHeldBackLeft at the end.
+    void HoldBack(std::map<std::size_t, HeldBackRecord> records) { m_heldBack = std::move(records); }
+    // Reports the held-back records the run did not reach.
+    void ReportHeldBackLeft();
+    // One line per record goes there (may be null; must outlive the host).
+    void SetRunLog(CRunLog* log) { m_log = log; }
+    bool RunLogOk() const { return m_logOk; }
+    const CRunReport& Report() const { return m_report; }
 
     // Gathers status lines and writes them together, once `maxDelay` has passed since the first
     // one held (checked as each status arrives) or 16 KiB are held, and always before any other
@@ -43,6 +60,7 @@ public:
 
 private:
     void WriteLine(const std::string& text);
+    void Skip(std::size_t index);
 
     CRecordList& m_records;
     CMarkJournal* m_journal;
@@ -56,4 +74,9 @@ private:
     std::optional<std::size_t> m_pendingSent;
     bool m_recordsChanged = false;
     bool m_journalOk = true;
+    std::map<std::size_t, HeldBackRecord> m_heldBack;
+    std::set<std::size_t> m_skipped;
+    CRunLog* m_log = nullptr;
+    bool m_logOk = true;
+    CRunReport m_report;
 };

@@ -1,6 +1,7 @@
 #include <atomic>
 #include <cerrno>
 #include <csignal>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -8,12 +9,17 @@
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include "cliaccount.h"
 #include "clicommon.h"
+#include "clipreflight.h"
 #include "clisendhost.h"
 #include "dryrundelivery.h"
 #include "mailformoption.h"
+#include "testsendcommand.h"
+#include "check/preflight.h"
 #include "run/maildelivery.h"
 #include "run/markjournal.h"
+#include "run/runlog.h"
 #include "run/sendtexts.h"
 #include "run/sendworker.h"
 #include "settings/settingsaccess.h"
@@ -62,16 +68,40 @@ bool EnsureFolder(const std::string& path)
     return false;
 }
 
+class CStderrNotices : public CTransportHost {
+public:
+    void ShowTransportNotice(const std::string& text) override { PrintError(text); }
+};
+
 }  // namespace
 
 int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    const std::vector<OptionSpec> options = {
-        {"server", true}, {"sender", true}, {"dry-run", true}, {"on-failure", true}, {"no-save", false},
-        {"mail-format", true}};
+    std::vector<OptionSpec> options = {
+        {"server", true}, {"sender", true},  {"dry-run", true}, {"on-failure", true}, {"no-save", false},
+        {"force", false}, {"log", true},     {"pause", true},   {"per-hour", true},   {"max-size", true},
+        {"test-to", true}, {"record", true}, {"mail-format", true}};
+    options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
+    const bool force = parsed.Has("force");
+    std::optional<std::uint64_t> pause;
+    std::optional<std::uint64_t> perHour;
+    std::optional<std::uint64_t> maxSize;
+    std::optional<std::uint64_t> recordNumber;
+    if (!ParseNumberOption(parsed, "pause", "send", 0, pause) || !ParseNumberOption(parsed, "per-hour", "send", 0, perHour) ||
+        !ParseNumberOption(parsed, "max-size", "send", 1, maxSize) ||
+        !ParseNumberOption(parsed, "record", "send", 1, recordNumber))
+        return kExitUsage;
+    const std::optional<std::string> testTo = parsed.Value("test-to");
+    if (recordNumber && !testTo)
+        return UsageError("send", "'--record' goes with '--test-to'");
+    if (testTo && testTo->empty())
+        return UsageError("send", "'--test-to' needs an address");
+    constexpr std::uint64_t kIntLimit = 2147483647;
+    if ((pause && *pause > kIntLimit) || (perHour && *perHour > kIntLimit))
+        return UsageError("send", "'--pause' and '--per-hour' take at most 2147483647");
     const std::string& documentPath = parsed.positional[0];
     const std::optional<std::string> dryRunFolder = parsed.Value("dry-run");
     const bool save = !parsed.Has("no-save");
@@ -112,6 +142,33 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(server + ": " + error);
         return kExitUsage;
     }
+    // A dry run logs in nowhere, so it asks for no secret.
+    CSmtpAccount account;
+    if (!dryRunFolder && !BuildCliAccount(parsed, &account, &error))
+        return UsageError("send", error);
+
+    if (testTo) {
+        (void)ApplyMarkJournal(documentPath, document.records);
+        const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
+        std::unique_ptr<CMailDelivery> delivery;
+        if (dryRunFolder) {
+            if (!EnsureFolder(*dryRunFolder))
+                return kExitUsage;
+            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, ChosenMailFormat(parsed));
+        } else {
+            // The test mail goes out as the run's mails would: same form, same account.
+            CTransportConfig config;
+            config.server = server;
+            config.sender = sender;
+            config.mailFormat = ChosenMailFormat(parsed);
+            config.account = std::move(account);
+            config.timeout = std::chrono::seconds(socketTimeout);
+            delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
+        }
+        CStderrNotices notices;
+        return RunTestSend(document, MakeCheckInput(document, sender, maxSize), *testTo,
+                           static_cast<std::size_t>(recordNumber.value_or(0)), force, *delivery, notices);
+    }
 
     // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
     const JournalStatus journalStatus = ApplyMarkJournal(documentPath, document.records, nullptr, &error);
@@ -121,6 +178,34 @@ int RunSend(const std::vector<std::string>& args)
     }
     if (dryRunFolder && !EnsureFolder(*dryRunFolder))
         return kExitUsage;
+
+    // Mail cannot be called back: the records the check finds fault with stay behind.
+    const MailingCheckInput checkInput = MakeCheckInput(document, sender, maxSize);
+    const MailingCheckResult check = CheckMailing(document.records.Records(), checkInput);
+    PrintFindings(stderr, check.findings);
+    std::map<std::size_t, HeldBackRecord> heldBack;
+    if (!check.findings.empty()) {
+        const std::size_t problems = check.ProblemRecords().size();
+        if (force) {
+            PrintError("Sending " + std::to_string(problems) + " records with problems anyway (--force).");
+        } else {
+            PrintError(std::to_string(problems) + " records with problems are not sent (--force sends them anyway).");
+            heldBack = CollectHeldBack(document.records.Records(), checkInput, check);
+        }
+    }
+
+    // A dry run sends nothing, so it logs only when asked to.
+    CRunLog runLog;
+    std::string logPath;
+    if (const auto given = parsed.Value("log"))
+        logPath = *given;
+    else if (!dryRunFolder)
+        logPath = ResolveRunLogPath(ReadStringWriteBack(settings::kLogFileName), documentPath);
+    if (!logPath.empty() && !runLog.Open(logPath, &error)) {
+        PrintError(error);
+        return kExitUsage;
+    }
+
     CMarkJournal journal;
     if (save && !journal.Open(documentPath, &error)) {
         PrintError(error);
@@ -131,6 +216,8 @@ int RunSend(const std::vector<std::string>& args)
     job->nRetryCount = ReadIntWriteBack(settings::kRetryCount);
     job->nSleepTime = ReadIntWriteBack(settings::kSleepTime);
     job->nCharsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
+    job->nPauseBetweenMails = pause ? static_cast<int>(*pause) : ReadIntWriteBack(settings::kPauseBetweenMails);
+    job->nMailsPerHour = perHour ? static_cast<int>(*perHour) : ReadIntWriteBack(settings::kMailsPerHour);
     const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
     const MailFormat mailFormat = ChosenMailFormat(parsed);
     if (!afterFailure)
@@ -145,6 +232,9 @@ int RunSend(const std::vector<std::string>& args)
     // statuses are written in batches. Three system calls per mail remain: the file's open,
     // write and close. The journal stays open (and locked) all the same, so the run is seen.
     CCliSendHost host(document.records, save && !dryRunFolder ? &journal : nullptr, *afterFailure, stderr);
+    host.HoldBack(std::move(heldBack));
+    if (runLog.IsOpen())
+        host.SetRunLog(&runLog);
     std::unique_ptr<CMailDelivery> delivery;
     if (dryRunFolder) {
         host.HoldStatusLines(std::chrono::milliseconds(200));
@@ -154,6 +244,7 @@ int RunSend(const std::vector<std::string>& args)
         config.server = server;
         config.sender = sender;
         config.mailFormat = mailFormat;
+        config.account = std::move(account);
         config.timeout = std::chrono::seconds(socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).
@@ -182,12 +273,20 @@ int RunSend(const std::vector<std::string>& args)
 
     const SendRunResult result = SendWorker(std::move(job));
     host.FlushPendingMark();
+    const bool locked = result.end != SendRunEnd::LockTimedOut && result.end != SendRunEnd::LockError;
+    if (locked) {
+        host.ReportHeldBackLeft();
+        for (const std::string& line : host.Report().SummaryLines(document.records.Records()))
+            PrintError(line);
+    }
+    if (!host.RunLogOk())
+        PrintError(runLog.Path() + ": a line of the run log could not be written");
     // The last mail's buffers go before the document is stored, which takes its size once more.
     delivery.reset();
     (void)malloc_trim(0);
 
-    int exitCode = result.failedCount > 0 ? kExitFailed : kExitOk;
-    if (result.end == SendRunEnd::LockTimedOut || result.end == SendRunEnd::LockError)
+    int exitCode = result.failedCount > 0 ? kExitFailed : host.Report().Count(CRunReport::Kind::Skipped) > 0 ? kExitProblems : kExitOk;
+    if (!locked)
         exitCode = kExitNoLock;
     if (!save)
         return exitCode;

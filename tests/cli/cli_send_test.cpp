@@ -67,7 +67,8 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
               "Sending to bob@example.com   2 msg. sent    0 msg. failed \n"
               "Sending to cid@example.com   2 msg. sent    0 msg. failed \n"
               "Sending to cid@example.com   3 msg. sent    0 msg. failed \n"
-              "Message Sent!\n");
+              "Message Sent!\n"
+              "Summary: 3 sent, 0 failed, 0 skipped, 0 left\n");
     // A dry run writes its statuses in batches, but the same lines in the same order.
     EXPECT_EQ(dryRun.err, run.err);
 
@@ -103,7 +104,7 @@ TEST_F(CliSendTest, ThreeRecordMailingArrivesAsComposedAndMarksAreSaved)
     // Nothing is left to send; a second run mails nobody.
     const CliResult again = RunCli({"send", Doc()}, CliDataFolder());
     EXPECT_EQ(again.exitCode, 0);
-    EXPECT_EQ(again.err, "Message Sent!\n");
+    EXPECT_EQ(again.err, "Message Sent!\nSummary: 0 sent, 0 failed, 0 skipped, 0 left\n");
 }
 
 // A dry run keeps no journal entry per mail: its marks reach the document when it ends, and a
@@ -114,7 +115,8 @@ TEST_F(CliSendTest, DryRunSavesItsMarksAndKeepsTheOrderOfItsLines)
     WriteSettings("[Send Options]\nRetry Count=1\nSleep Time=0\n");
     const CliResult run = RunCli({"send", File("five.qlr"), "--sender", "me@x", "--dry-run", File("dry")}, Folder());
     ASSERT_EQ(run.exitCode, 0) << run.err;
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 2 + 1) << run.err;
+    // Two statuses per record, "Message Sent!" and the summary.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 2 + 2) << run.err;
     for (const CRecord& record : ReadRecords("five.qlr")) {
         EXPECT_EQ(record.active, 0);
         EXPECT_EQ(record.sent, 1);
@@ -133,7 +135,9 @@ TEST_F(CliSendTest, DryRunSavesItsMarksAndKeepsTheOrderOfItsLines)
                                "Sending to a@example.com   0 msg. sent    0 msg. failed  1st retry\n"
                                "Sending to a@example.com   0 msg. sent    1 msg. failed  1st retry\n"
                                "Error while sending to 'a@example.com'. Stopping.\n"
-                               "Error while sending the message..\n");
+                               "Error while sending the message..\n"
+                               "Summary: 0 sent, 1 failed, 0 skipped, 4 left\n"
+                               "  failed: record 1 (a@example.com): " + File("dry/00001.eml") + ": Is a directory\n");
 }
 
 TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
@@ -146,7 +150,11 @@ TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
                                  Folder());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(server.Connections(), 0);
-    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 3 + 1) << run.err;
+    // Three lines per record, the final message, the summary and its five failed records.
+    EXPECT_EQ(std::count(run.err.begin(), run.err.end(), '\n'), 5 * 3 + 1 + 1 + 5) << run.err;
+    EXPECT_NE(run.err.find("Summary: 0 sent, 5 failed, 0 skipped, 0 left\n"
+                           "  failed: record 1 (a@example.com): no attempt (Retry Count is 0)\n"),
+              std::string::npos);
     EXPECT_NE(run.err.find("Error while sending to 'a@example.com'."), std::string::npos);
     for (const CRecord& record : ReadRecords("five.qlr")) {
         EXPECT_EQ(record.active, 0);
@@ -157,7 +165,7 @@ TEST_F(CliSendTest, ZeroRetriesMakesNoAttempt)
 TEST_F(CliSendTest, FailTwiceThenDeliver)
 {
     WriteFiveRecords();
-    CLoopbackSmtpServer server({Behaviour::RefuseRecipient, Behaviour::Drop});
+    CLoopbackSmtpServer server({Behaviour::DeferRecipient, Behaviour::Drop});
     const CliResult run = RunCli({"send", File("five.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                   "--sender", "me@x"},
                                  Folder());
@@ -177,14 +185,18 @@ TEST_F(CliSendTest, StopAtTheSecondOfFive)
 {
     WriteFiveRecords();
     WriteSettings("[Send Options]\nRetry Count=2\nSleep Time=0\nException Dialog Default=1\n");
-    CLoopbackSmtpServer server({Behaviour::Accept}, Behaviour::RefuseRecipient);
+    CLoopbackSmtpServer server({Behaviour::Accept}, Behaviour::DeferRecipient);
     const CliResult run = RunCli({"send", File("five.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                   "--sender", "me@x"},
                                  Folder());
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_EQ(server.Connections(), 3);
     EXPECT_NE(run.err.find("Error while sending to 'b@example.com'."), std::string::npos);
-    EXPECT_EQ(run.err.substr(run.err.size() - 34), "Error while sending the message..\n");
+    const std::string ending = "Error while sending the message..\n"
+                               "Summary: 1 sent, 1 failed, 0 skipped, 3 left\n"
+                               "  failed: record 2 (b@example.com): RCPT failed: the server answered 451, expected 250: \"451 try again later\"\n";
+    ASSERT_GE(run.err.size(), ending.size());
+    EXPECT_EQ(run.err.substr(run.err.size() - ending.size()), ending);
     EXPECT_EQ(run.err.find("Send aborted"), std::string::npos);
     const std::vector<CRecord> records = ReadRecords("five.qlr");
     ASSERT_EQ(records.size(), 5u);

@@ -92,14 +92,26 @@ void CLoopbackSmtpServer::Handle(int fd, Behaviour behaviour)
     const auto deadline = Clock::now() + std::chrono::seconds(10);
     if (!SendText(fd, "220 loopback ready\r\n") || behaviour == Behaviour::Drop)
         return;
+    if (behaviour == Behaviour::Hang) {
+        // Silent until the client gives up and closes, so the next connection is served.
+        while (!m_stop && Clock::now() < deadline) {
+            pollfd p{fd, POLLIN, 0};
+            if (::poll(&p, 1, 20) <= 0)
+                continue;
+            char buffer[4096];
+            if (::recv(fd, buffer, sizeof buffer, 0) <= 0)
+                return;
+        }
+        return;
+    }
     std::string pending;
     std::string line;
     std::string recipient;
     while (!m_stop && ReadUntil(fd, pending, "\n", line, deadline)) {
         const std::string verb = line.substr(0, 4);
         if (verb == "RCPT") {
-            if (behaviour == Behaviour::RefuseRecipient) {
-                SendText(fd, "550 no such user\r\n");
+            if (behaviour == Behaviour::RefuseRecipient || behaviour == Behaviour::DeferRecipient) {
+                SendText(fd, behaviour == Behaviour::RefuseRecipient ? "550 no such user\r\n" : "451 try again later\r\n");
                 continue;
             }
             const std::size_t open = line.find('<');

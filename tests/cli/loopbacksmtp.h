@@ -13,7 +13,9 @@ class CLoopbackSmtpServer {
 public:
     enum class Behaviour {
         Accept,           // the whole dialogue, 250 to the data
-        RefuseRecipient,  // 550 to RCPT
+        RefuseRecipient,  // 550 to RCPT: refused for good
+        DeferRecipient,   // 451 to RCPT: refused for now
+        Hang,             // greets, then reads and answers nothing (until the test ends it)
         Drop,             // close right after the greeting
     };
 

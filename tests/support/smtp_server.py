@@ -13,6 +13,7 @@ flushes it, then serves. For the Nth mail (counted from 1) it writes, in this or
 Both are written to a temporary name and renamed, so a file that exists is complete; wait for the
 .json file to know the mail is there. The server exits by itself after --lifetime seconds
 (default 30) or once --max-messages mails have been stored, and on SIGTERM.
+A recipient whose local part starts with "defer" is refused for now (451), for retry tests.
 Needs Debian's python3-aiosmtpd: run it with /usr/bin/python3.
 """
 import argparse
@@ -38,6 +39,12 @@ class StoringHandler:
         self.max_messages = max_messages
         self.loop = loop
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("defer"):
+            return "451 4.3.0 Try again later"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1

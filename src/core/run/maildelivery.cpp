@@ -18,5 +18,5 @@ bool CSmtpDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std:
     if (m_reloadTransportSettings)
         (void)LoadTransportSettings(m_config.server, m_config.sender);
     return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error,
-                    &mail.extras);
+                    &m_lastReplyCode, &mail.extras);
 }

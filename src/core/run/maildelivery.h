@@ -17,6 +17,10 @@ public:
     // True when the mail was delivered. `host` (may be null) shows attachment notices; `*error`
     // (when given) says why on false.
     [[nodiscard]] virtual bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) = 0;
+
+    // The code of the server's last reply in the last Deliver, 0 when there was none (no server,
+    // a network failure). After a false a 5xx means the mail is refused for good.
+    [[nodiscard]] virtual int LastReplyCode() const { return 0; }
 };
 
 // SendMail over one fresh connection per mail. A mail with missing attachments fails at once with
@@ -29,9 +33,11 @@ public:
     CSmtpDelivery(CTransportConfig config, bool reloadTransportSettings);
 
     [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
+    [[nodiscard]] int LastReplyCode() const override { return m_lastReplyCode; }
 
 private:
     CTransportConfig m_config;
     bool m_reloadTransportSettings;
     CMailComposer m_composer;  // its buffers serve every mail of the run
+    int m_lastReplyCode = 0;
 };

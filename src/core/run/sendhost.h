@@ -8,6 +8,20 @@
 
 enum class FailureAnswer { Continue, Stop };
 
+// How the run ended for one record it took.
+struct RecordOutcome {
+    enum class Kind {
+        Sent,     // delivered; marked sent and deactivated
+        Failed,   // every attempt failed, or the server refused it for good (5xx)
+        Aborted,  // the run was aborted with attempts left; the record keeps its marks
+    };
+    Kind kind = Kind::Sent;
+    std::string address;
+    int attempts = 0;       // attempts made
+    int replyCode = 0;      // the server's last reply code, 0 when none came
+    std::string lastReply;  // the last attempt's failure in one line; empty after a delivery
+};
+
 // What the send loop needs from its front end. The loop calls these on its own thread, one at a
 // time, and waits for each to return; it assumes nothing about which thread carries them out,
 // so a GUI may forward each call to its UI thread and block until it is done. The attachment
@@ -35,4 +49,8 @@ public:
 
     // Why one attempt failed, in one line (the GUI may ignore it; the command line prints it).
     virtual void ShowAttemptError(const std::string& /*reason*/) {}
+
+    // Once per record the run took, while the run cursor is still on it: before its marks are
+    // set and before the Send Exception prompt. For run logs and reports.
+    virtual void ReportRecordOutcome(const RecordOutcome& /*outcome*/) {}
 };

@@ -22,6 +22,12 @@ struct SendJob {
     int nRetryCount = 3;     // "Send Options"/"Retry Count": attempts per record
     int nSleepTime = 10;     // "Send Options"/"Sleep Time": pause after each failed attempt, in seconds
     int nCharsPerLine = 72;  // "Formatting"/"CharsPerLine"
+    // "Send Options"/"Pause Between Mails": milliseconds between the end of one record and the
+    // first attempt of the next; 0 or less for none.
+    int nPauseBetweenMails = 0;
+    // "Send Options"/"Mails Per Hour": the first attempts of two records are at least an hour
+    // divided by this apart; 0 or less for no limit.
+    int nMailsPerHour = 0;
     std::string strBody;
     // When set, the body template of the run, in place of strBody (not owned; outlives the run,
     // unchanged): a front end whose document cannot change during the run holds a large body once.

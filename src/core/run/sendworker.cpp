@@ -11,16 +11,27 @@
 
 namespace {
 
-// An abort cuts the pause short; the loop then ends exactly as after a full pause.
-void Pause(const SendJob& job)
+// An abort cuts a pause short; the loop then ends exactly as after a full pause.
+void PauseUntil(const SendJob& job, std::chrono::steady_clock::time_point until)
 {
-    const auto until = std::chrono::steady_clock::now() + job.nSleepTime * job.pauseUnit;
     while (job.pSending->load() == 1) {
         const auto now = std::chrono::steady_clock::now();
         if (now >= until)
             return;
         std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(std::chrono::milliseconds(50), until - now));
     }
+}
+
+void Pause(const SendJob& job)
+{
+    PauseUntil(job, std::chrono::steady_clock::now() + job.nSleepTime * job.pauseUnit);
+}
+
+// RFC 5321 4.2.1: a 5yz reply is a permanent negative completion; repeating the same
+// transaction cannot succeed.
+bool IsPermanentRefusal(int replyCode)
+{
+    return replyCode >= 500 && replyCode <= 599;
 }
 
 }  // namespace
@@ -60,6 +71,9 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     int failedCount = 0;
     bool stopped = false;
     PreparedMail mail;
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> lastStart;
+    std::optional<Clock::time_point> lastEnd;
     while (sending.load() == 1) {
         const std::optional<std::string> record = host.GetNextActiveRecord(false);
         if (!record)
@@ -68,26 +82,57 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
 
         int attempt = 0;
         host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
+        // The pace between records: a fixed pause, and a spacing that keeps to the hourly cap.
+        if (lastStart) {
+            Clock::time_point until = *lastEnd + std::chrono::milliseconds(std::max(0, job->nPauseBetweenMails));
+            if (job->nMailsPerHour > 0)
+                until = std::max(until, *lastStart + std::chrono::milliseconds(3600000 / job->nMailsPerHour));
+            PauseUntil(*job, until);
+        }
+        RecordOutcome outcome;
         bool delivered = false;
-        // nRetryCount counts attempts, and the pause follows every failed one, the last included.
+        bool permanent = false;
+        if (job->nRetryCount > 0 && sending.load() == 1)
+            lastStart = Clock::now();
+        // nRetryCount counts attempts, and the pause follows every failed one, the last included,
+        // unless the server refused the mail for good.
         while (attempt < job->nRetryCount && sending.load() == 1) {
             std::string reason;
-            if (job->pDelivery->Deliver(mail, &host, &reason)) {
+            const bool ok = job->pDelivery->Deliver(mail, &host, &reason);
+            outcome.replyCode = job->pDelivery->LastReplyCode();
+            if (ok) {
                 delivered = true;
                 break;
             }
+            outcome.lastReply = reason;
             host.ShowAttemptError(reason);
+            if (IsPermanentRefusal(outcome.replyCode)) {
+                permanent = true;
+                ++attempt;
+                break;
+            }
             Pause(*job);
             ++attempt;
             host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
         }
+        if (lastStart)
+            lastEnd = Clock::now();
+        outcome.address = mail.address;
+        outcome.attempts = attempt + (delivered ? 1 : 0);
 
         if (delivered) {
+            outcome.kind = RecordOutcome::Kind::Sent;
+            outcome.lastReply.clear();
+            host.ReportRecordOutcome(outcome);
             ++sentCount;
             host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
             host.MarkCurrentRecord(RecordMark::Sent, 1);
             host.MarkCurrentRecord(RecordMark::Active, 1);
-        } else if (attempt >= job->nRetryCount) {
+        } else if (permanent || attempt >= job->nRetryCount) {
+            outcome.kind = RecordOutcome::Kind::Failed;
+            if (job->nRetryCount <= 0)
+                outcome.lastReply = "no attempt (Retry Count is 0)";
+            host.ReportRecordOutcome(outcome);
             ++failedCount;
             host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
             if (host.AskAfterFailure(mail.address) == FailureAnswer::Stop) {
@@ -98,8 +143,11 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
             }
             finalMessage = kMessageSentNotToAll;
             host.MarkCurrentRecord(RecordMark::Active, 1);
+        } else {
+            // The run was aborted with attempts left: the record stays as it was.
+            outcome.kind = RecordOutcome::Kind::Aborted;
+            host.ReportRecordOutcome(outcome);
         }
-        // Otherwise the run was aborted with attempts left: the record stays as it was.
     }
 
     host.GetNextActiveRecord(true);

@@ -27,6 +27,9 @@ struct SendRunResult {
 // "Sending to ..." statuses, makes up to nRetryCount attempts with a pause of nSleepTime units
 // after each failed one, marks a delivered record sent and deactivated, asks the host after a
 // record that failed every attempt (continue: deactivated; stop: the run ends, record untouched).
+// A permanent refusal (the delivery's LastReplyCode is 5xx) fails the record after that
+// attempt, without a pause. Between records it keeps nPauseBetweenMails and nMailsPerHour.
+// Each record taken is reported once through pHost->ReportRecordOutcome.
 // At the end: resets the cursor, shows "Send aborted at user request" when *pSending is 0, sets
 // *pSending to 0 and *pIdle to 1, releases the lock and shows the final message.
 // When the lock cannot be had: "Could not send the mail (no mutex available).", flags to idle,

@@ -10,14 +10,15 @@
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
               const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error,
-              const MailExtras* extras) {
+              int* replyCode, const MailExtras* extras) {
     CMailComposer composer;
-    return SendMail(composer, config, recipients, subject, body, attachments, host, error, extras);
+    return SendMail(composer, config, recipients, subject, body, attachments, host, error, replyCode, extras);
 }
 
 bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
-              CTransportHost* host, std::string* error, const MailExtras* extras) {
+              CTransportHost* host, std::string* error, int* replyCode, const MailExtras* extras) {
+    if (replyCode) *replyCode = 0;
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
     std::string envelopeSender;
     std::string envelopeRecipients;
@@ -35,6 +36,19 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
-    return session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text, error,
-                                  mail.cleanLines);
+    session.SetAccount(config.account);
+    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
+                                                  error, mail.cleanLines);
+    if (replyCode) *replyCode = session.LastReplyCode();
+    return delivered;
+}
+
+bool CheckSmtpServer(const CTransportConfig& config,
+                     const std::function<void(const std::string& step, const std::string& answer)>& observer,
+                     std::string* error) {
+    const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
+    CPosixSocket socket(timeout, config.abortRequested);
+    CSmtpSession session(socket, timeout);
+    session.SetAccount(config.account);
+    return session.CheckServer(config.server, observer, error);
 }

@@ -8,14 +8,14 @@
 #include <QScrollArea>
 #include <QSplitter>
 
-#include "app/tooltipsetting.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
 #include "editor/messageview.h"
-#include "records/destinationsview.h"
 #include "recordfiles/csvdrop.h"
 #include "recordfiles/databaseview.h"
+#include "records/destinationsview.h"
 
 namespace {
 
@@ -56,23 +56,32 @@ CChildFrame::CChildFrame(QWidget* parent)
     , m_pDoc(new CQuilleryDoc(this))
 {
     BuildPanes();
-    AcceptCsvDrops(this);
+    AcceptCsvDrops(this, Document());
     connect(m_pDoc, &CQuilleryDoc::titleChanged, this, &CChildFrame::UpdateTitle);
     connect(m_pDoc, &CQuilleryDoc::modifiedChanged, this, &CChildFrame::UpdateTitle);
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget*, QWidget* now) { TrackFocus(now); });
     UpdateTitle();
 }
 
-CChildFrame::~CChildFrame() = default;
+CChildFrame::~CChildFrame()
+{
+    // The panes go before the document they show (children die in creation order, and the
+    // document came first); the focus moving while they go concerns no pane any more.
+    disconnect(qApp, nullptr, this, nullptr);
+    delete m_pRows;
+    m_pRows = m_pTop = m_pBottom = nullptr;
+    m_panes = CPaneSet();
+    m_pActivePane = nullptr;
+}
 
 void CChildFrame::BuildPanes()
 {
-    // Creation order is part of the contract: the document registers the panes in it.
+    // Every pane is a view of the document; the window only lays them out.
     m_panes.message = new CMessageView(m_pDoc);
     m_panes.destinations = new CDestinationsView(m_pDoc);
     m_panes.editTools = new CEditToolsView(m_pDoc);
     m_panes.database = new CDatabaseView(m_pDoc);
-    m_pDoc->SetPanes(m_panes);
+    m_pDoc->SetWindow(this);
 
     m_pRows = NewSplitter(Qt::Vertical, this);
     m_pTop = NewSplitter(Qt::Horizontal, m_pRows);
@@ -103,11 +112,11 @@ void CChildFrame::BuildPanes()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(m_pRows);
 
-    // Every pane reaches the other three once all of them exist.
-    m_panes.message->SetPanes(m_panes);
-    m_panes.destinations->SetPanes(m_panes);
-    m_panes.editTools->SetPanes(m_panes);
-    m_panes.database->SetPanes(m_panes);
+    // The tags go to the body at its caret, and the preview shows the message in the font the
+    // message pane shows it in: both belong to the message pane's view, not to the document.
+    CMessageView* message = m_panes.message;
+    connect(m_panes.editTools, &CEditToolsView::insertRequested, message, &CMessageView::InsertText);
+    m_panes.destinations->SetMessageFontSource([message] { return message->MessageFont(); });
     m_pActivePane = m_panes.message;
 }
 

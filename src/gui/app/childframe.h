@@ -8,9 +8,10 @@ class CQuilleryDoc;
 class QSplitter;
 class QCloseEvent;
 
-// The window of one document: a 2 x 2 splitter grid holding the four panes, created in the
-// order message, destinations, edit tools, data fields (that order is how the document and
-// the send command address them). Owns its document. It lives inside a QMdiSubWindow of
+// The window of one document: a 2 x 2 splitter grid holding the four panes, each a view of the
+// document, created in the order message, destinations, edit tools, data fields. Owns its
+// document. The pane set serves the layout, the focus (F6) and the Find and Replace dialogs,
+// which work on the active pane's selection. It lives inside a QMdiSubWindow of
 // the main frame; closing it asks to save a modified document first.
 class CChildFrame : public QWidget {
     Q_OBJECT

@@ -14,9 +14,9 @@
 #include "app/commandids.h"
 #include "app/finddlg.h"
 #include "app/mainframe.h"
+#include "app/recordcommandwiring.h"
 #include "app/replacedlg.h"
 #include "editor/messageview.h"
-#include "recordfiles/recordcommandwiring.h"
 #include "records/destinationsview.h"
 
 namespace {

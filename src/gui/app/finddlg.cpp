@@ -16,7 +16,8 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "editor/messageview.h"
-#include "recordfiles/recordpanes.h"
+#include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 
 namespace {
 
@@ -189,7 +190,7 @@ void CFindDlg::FindNext()
                 ShowMessage(this, QStringLiteral("Cannot find the string '") + findText + QLatin1Char('\''));
             }
         } else {
-            FindInRecordPane(frame->Panes(), bytes, MatchCase());
+            frame->Panes().destinations->RecordList()->FindInRecords(bytes, MatchCase());
         }
     }
     RestoreFindText(findText);

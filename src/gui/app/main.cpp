@@ -1,8 +1,8 @@
 #include <QApplication>
 
 #include "app/quilleryapp.h"
-#include "app/tooltipsetting.h"
 #include "common/programicon.h"
+#include "common/tooltipsetting.h"
 
 int main(int argc, char** argv)
 {

@@ -20,13 +20,13 @@
 #include "app/commandids.h"
 #include "app/editcommands.h"
 #include "app/keyindicators.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "document/quillerydoc.h"
 #include "editor/messagefilecommands.h"
 #include "editor/messagefont.h"
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 #include "settings/sendoptions.h"
 
 namespace {

@@ -29,6 +29,8 @@ const CommandSpec kCommands[] = {
     {kFileSaveAs, "Save &As...", "Save the active document with a new name\nSave As"},
     {kFilePrint, "Print", ""},
     {kSendOptions, "Send Options", "Set the send options\nSend Options"},
+    {kCheckMailing, "Check &Mailing...", "Check every active record's mail before sending\nCheck Mailing"},
+    {kSendTest, "Send &Test...", "Send the selected record's mail to an address of your choice\nSend Test"},
     {kSend, "Send", "Send to the current destinations list\nSend"},
     {kAbortSend, "Abort send", "Abort the current send\nAbort Send"},
     {kAppExit, "E&xit", "Quit the application; prompts to save documents\nExit"},
@@ -119,7 +121,7 @@ const int kHelpMenuNoDocument[] = {kHelpTopicsNoDoc, kSeparator, kAppAbout};
 
 // Menu 129.
 const int kFileMenu[] = {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSeparator, kSendOptions,
-                         kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
+                         kCheckMailing, kSendTest, kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
 const int kEditMenu[] = {kEditUndo, kSeparator, kEditCut, kEditCopy, kEditPaste, kSeparator,
                          kEditSelectAll, kSeparator, kEditFind, kEditReplace};
 const int kRecordsMenu[] = {kClearRecords, kClearDataFields, kSeparator, kActivateAllRecords,

@@ -3,8 +3,8 @@
 #include <string>
 
 #include "app/mainframe.h"
-#include "app/tooltipsetting.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "run/maillock.h"
 #include "settings/settingsaccess.h"
 

@@ -10,7 +10,8 @@
 #include "app/childframe.h"
 #include "common/latin1.h"
 #include "editor/messageview.h"
-#include "recordfiles/recordpanes.h"
+#include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 
 namespace {
 
@@ -74,7 +75,7 @@ void CReplaceDlg::Replace()
         if (SearchTarget() == QLatin1String(kTargetMessage))
             QMetaObject::invokeMethod(frame->Panes().message, "ReplaceOne", Qt::QueuedConnection);
         else
-            PostReplaceOneToRecordPane(frame->Panes());
+            QMetaObject::invokeMethod(frame->Panes().destinations, "ReplaceOne", Qt::QueuedConnection);
     }
     RestoreFindText(findText);
 }
@@ -89,7 +90,7 @@ void CReplaceDlg::ReplaceAll()
         if (SearchTarget() == QLatin1String(kTargetMessage))
             frame->Panes().message->ReplaceAllInMessage(find, true, MatchCase(), replacement);
         else
-            ReplaceAllInRecordPane(frame->Panes(), find, MatchCase(), replacement);
+            frame->Panes().destinations->RecordList()->ReplaceAllInRecords(find, MatchCase(), replacement);
     }
     RestoreFindText(findText);
 }

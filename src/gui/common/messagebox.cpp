@@ -1,6 +1,6 @@
 #include "common/messagebox.h"
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 
 QString ProgramTitle()
 {

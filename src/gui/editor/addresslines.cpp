@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 
 #include "common/latin1.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 
 CAddressLines::CAddressLines(CQuilleryDoc* doc, QWidget* parent)
@@ -46,14 +47,17 @@ CAddressLines::CAddressLines(CQuilleryDoc* doc, QWidget* parent)
     layout->addWidget(m_pFoldButton, 0, Qt::AlignLeft);
     layout->addWidget(m_pLines);
     connect(m_pFoldButton, &QToolButton::toggled, this, &CAddressLines::SetUnfolded);
-    connect(m_pDoc, &CQuilleryDoc::extrasLoaded, this, &CAddressLines::ShowDocumentValues);
+    connect(m_pDoc, &CQuilleryDoc::extrasChanged, this, [this] {
+        if (!m_bWriting)
+            ShowDocumentValues();
+    });
     ShowDocumentValues();
 }
 
 void CAddressLines::ShowDocumentValues()
 {
     m_bShowing = true;
-    const CMailingExtras& extras = m_pDoc->m_extras;
+    const CMailingExtras& extras = m_pDoc->Extras();
     m_pCcEdit->setText(FromBytes(extras.cc));
     m_pBccEdit->setText(FromBytes(extras.bcc));
     m_pReplyToEdit->setText(FromBytes(extras.replyTo));
@@ -79,10 +83,14 @@ void CAddressLines::OnEdited()
 {
     if (m_bShowing)
         return;
-    CMailingExtras& extras = m_pDoc->m_extras;
+    CMailingExtras extras = m_pDoc->Extras();
     extras.cc = ToBytes(m_pCcEdit->text());
     extras.bcc = ToBytes(m_pBccEdit->text());
     extras.replyTo = ToBytes(m_pReplyToEdit->text());
     extras.sendHtml = m_pHtmlCheck->isChecked();
+    // The document's own signal must not put the texts back while the user types them.
+    m_bWriting = true;
+    m_pDoc->SetExtras(extras);
+    m_bWriting = false;
     m_pDoc->SetModifiedFlag();
 }

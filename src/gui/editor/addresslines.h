@@ -8,7 +8,7 @@ class QLineEdit;
 class QToolButton;
 
 // The Cc, Bcc and Reply-To lines under the subject: three template editors and the "Send as HTML
-// too" switch behind a fold button, folded until used. They edit the document's extension-block values directly; every
+// too" switch behind a fold button, folded until used. They edit the document's Extras(); every
 // edit marks the document modified. A document opened with any of them set shows them unfolded.
 class CAddressLines : public QWidget {
     Q_OBJECT
@@ -38,4 +38,5 @@ private:
     QLineEdit* m_pReplyToEdit = nullptr;
     QCheckBox* m_pHtmlCheck = nullptr;
     bool m_bShowing = false;
+    bool m_bWriting = false;
 };

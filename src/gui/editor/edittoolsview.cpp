@@ -3,15 +3,13 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
+#include "document/quillerydoc.h"
 #include "editor/attachfiledialog.h"
 #include "editor/conditionalinsertdialog.h"
 #include "editor/fieldnametable.h"
 #include "editor/insertfielddialog.h"
 #include "editor/insertfiledialog.h"
-#include "editor/messageview.h"
-#include "recordfiles/databaseview.h"
-#include "records/fieldlistbox.h"
 
 namespace {
 
@@ -43,29 +41,27 @@ CEditToolsView::CEditToolsView(CQuilleryDoc* doc, QWidget* parent)
     connect(m_pCondition, &QPushButton::clicked, this, &CEditToolsView::ConditionalInsert);
     connect(m_pFile, &QPushButton::clicked, this, &CEditToolsView::InsertFile);
     connect(m_pAttach, &QPushButton::clicked, this, &CEditToolsView::AttachFile);
-    // Until the panes are known there is no field list to insert from.
-    ApplyFieldSelection(false, nullptr);
-}
-
-void CEditToolsView::SetPanes(const CPaneSet& panes)
-{
-    m_panes = panes;
+    if (m_pDoc) {
+        connect(m_pDoc, &CQuilleryDoc::currentFieldChanged, this, &CEditToolsView::UpdateButtons);
+        connect(m_pDoc, &CQuilleryDoc::fieldNamesChanged, this, &CEditToolsView::UpdateButtons);
+    }
     UpdateButtons();
 }
 
 void CEditToolsView::UpdateButtons()
 {
-    const CFieldListBox* list = m_panes.database ? m_panes.database->FieldListBox() : nullptr;
-    if (!list) {
+    if (!m_pDoc) {
         ApplyFieldSelection(false, nullptr);
         return;
     }
-    const int row = list->SelectedRow();
+    const int row = m_pDoc->CurrentFieldRow();
+    const std::vector<std::string>& names = m_pDoc->FieldNames();
     if (row < 0) {
         ApplyFieldSelection(true, nullptr);
         return;
     }
-    const std::string name = list->GetFieldName(row);
+    // A row past the end has no name, like an empty entry.
+    const std::string name = row < static_cast<int>(names.size()) ? names[static_cast<std::size_t>(row)] : std::string();
     ApplyFieldSelection(true, &name);
 }
 
@@ -78,21 +74,18 @@ void CEditToolsView::ApplyFieldSelection(bool fieldListExists, const std::string
 
 void CEditToolsView::RefillFieldNameTable()
 {
-    if (!m_panes.database) {
+    if (!m_pDoc) {
         FieldNameTable::Refill({});
         return;
     }
-    // An open edit of a field name counts, and so do the pane's other entries.
-    if (CFieldListBox* list = m_panes.database->FieldListBox())
-        list->CommitEdit();
-    m_panes.database->TakeOverEntries();
-    FieldNameTable::Refill(m_panes.database->FieldNames());
+    // An open edit of a field name counts.
+    m_pDoc->CommitFieldEdit();
+    FieldNameTable::Refill(m_pDoc->FieldNames());
 }
 
 void CEditToolsView::Insert(const std::string& text)
 {
-    if (m_panes.message)
-        m_panes.message->InsertText(text);
+    emit insertRequested(text);
 }
 
 void CEditToolsView::InsertField()

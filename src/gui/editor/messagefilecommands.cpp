@@ -3,26 +3,23 @@
 #include <string>
 
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
 #include "editor/textfiledialogs.h"
 #include "recordfiles/messagefile.h"
 
 void ImportMessage(CQuilleryDoc* doc)
 {
-    CMessageView* view = doc->Panes().message;
     std::string text;
-    if (!LoadTextFromFile(view, text))
+    if (!LoadTextFromFile(doc->Window(), text))
         return;
-    std::string subject = view->Subject();
+    std::string subject = doc->Subject();
     std::string message;
     if (ParseMessageFile(text, subject, message))
-        view->SetSubject(subject);
-    view->SetBody(message);
+        doc->SetSubject(subject);
+    doc->SetBody(message);
     doc->SetModifiedFlag();
 }
 
 void ExportMessage(CQuilleryDoc* doc)
 {
-    CMessageView* view = doc->Panes().message;
-    (void)SaveTextToFile(view, BuildMessageFile(view->Subject(), view->Body()));
+    (void)SaveTextToFile(doc->Window(), BuildMessageFile(doc->Subject(), doc->Body()));
 }

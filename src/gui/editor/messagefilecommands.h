@@ -2,8 +2,8 @@
 
 class CQuilleryDoc;
 
-// The Import Message and Export Message commands of a document window. Both use the document's
-// message pane (the document must have its panes) and its file dialogs as parent.
+// The Import Message and Export Message commands of a document window. Both work on the
+// document's subject and body; its window is the file dialogs' parent.
 
 // Reads a message file chosen by the user: a first line "Subject:" (any letter case) replaces
 // the subject with the text after the label up to the first CR LF; the rest (or, without such

@@ -8,8 +8,8 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/tooltipsetting.h"
 #include "common/latin1.h"
+#include "common/tooltipsetting.h"
 #include "editor/messageview.h"
 #include "settings/settingsaccess.h"
 

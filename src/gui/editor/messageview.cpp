@@ -17,8 +17,6 @@
 #include "editor/addresslines.h"
 #include "editor/messagefont.h"
 #include "editor/messagesearch.h"
-#include "records/destinationsview.h"
-#include "records/recordlistbox.h"
 
 namespace {
 
@@ -105,7 +103,7 @@ public:
 
 CMessageView::CMessageView(CQuilleryDoc* doc, QWidget* parent)
     : QWidget(parent)
-    , m_pDoc(doc)
+    , m_pDoc(doc ? doc : new CQuilleryDoc(this))
 {
     m_pSubjectLabel = new QLabel(tr("&Subject:"), this);
     m_pSubjectLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -152,59 +150,74 @@ CMessageView::CMessageView(CQuilleryDoc* doc, QWidget* parent)
     connect(m_pMessageEdit, &QPlainTextEdit::textChanged, this, &CMessageView::OnMessageChanged);
     m_pSubjectEdit->installEventFilter(this);
     m_pMessageEdit->installEventFilter(this);
+
+    connect(m_pDoc, &CQuilleryDoc::subjectChanged, this, &CMessageView::ShowSubject);
+    connect(m_pDoc, &CQuilleryDoc::bodyChanged, this, &CMessageView::ShowBody);
+    ShowSubject();
+    ShowBody();
 }
 
 CMessageView::~CMessageView() = default;
 
-void CMessageView::SetPanes(const CPaneSet& panes)
-{
-    m_panes = panes;
-}
-
 std::string CMessageView::Subject() const
 {
-    return m_subject;
+    return m_pDoc->Subject();
 }
 
 void CMessageView::SetSubject(const std::string& subject)
 {
-    m_bSettingText = true;
-    m_pSubjectEdit->setText(FromBytes(subject));
-    m_bSettingText = false;
-    m_subject = subject;
+    m_pDoc->SetSubject(subject);
 }
 
 std::string CMessageView::Body() const
 {
-    return m_message;
+    return m_pDoc->Body();
 }
 
 void CMessageView::SetBody(const std::string& body)
 {
+    m_pDoc->SetBody(body);
+}
+
+void CMessageView::ShowSubject()
+{
+    if (m_bWritingEdits)
+        return;
     m_bSettingText = true;
-    m_pMessageEdit->setPlainText(BytesToDisplay(body));
+    m_pSubjectEdit->setText(FromBytes(m_pDoc->Subject()));
     m_bSettingText = false;
-    m_message = body;
+}
+
+void CMessageView::ShowBody()
+{
+    if (m_bWritingEdits)
+        return;
+    m_bSettingText = true;
+    m_pMessageEdit->setPlainText(BytesToDisplay(m_pDoc->Body()));
+    m_bSettingText = false;
 }
 
 void CMessageView::OnSubjectChanged()
 {
-    if (m_bSettingText)
-        return;
-    m_subject = ToBytes(m_pSubjectEdit->text());
-    m_message = EditorBytes();
-    if (m_pDoc)
-        m_pDoc->SetModifiedFlag();
+    if (!m_bSettingText)
+        WriteEditsToDocument();
 }
 
 void CMessageView::OnMessageChanged()
 {
-    if (m_bSettingText)
-        return;
-    m_subject = ToBytes(m_pSubjectEdit->text());
-    m_message = EditorBytes();
-    if (m_pDoc)
-        m_pDoc->SetModifiedFlag();
+    if (!m_bSettingText)
+        WriteEditsToDocument();
+}
+
+void CMessageView::WriteEditsToDocument()
+{
+    // Either edit writes both templates, so a body given with other line ends takes CR LF
+    // from the first edit of the pane on.
+    m_bWritingEdits = true;
+    m_pDoc->SetSubject(ToBytes(m_pSubjectEdit->text()));
+    m_pDoc->SetBody(EditorBytes());
+    m_bWritingEdits = false;
+    m_pDoc->SetModifiedFlag();
 }
 
 std::string CMessageView::EditorBytes() const
@@ -259,8 +272,7 @@ void CMessageView::InsertText(const std::string& text)
     const auto [start, end] = MessageSelection();
     ReplaceRange(start, end, text);
     // An empty text over an empty selection changes nothing, yet the command was used.
-    if (m_pDoc)
-        m_pDoc->SetModifiedFlag();
+    m_pDoc->SetModifiedFlag();
     m_pMessageEdit->setFocus();
 }
 
@@ -359,6 +371,5 @@ bool CMessageView::eventFilter(QObject* watched, QEvent* event)
 void CMessageView::CommitRecordEdit()
 {
     // An open in-place edit of a record is taken over before the message is worked on.
-    if (m_panes.destinations && m_panes.destinations->RecordList())
-        m_panes.destinations->RecordList()->CommitEdit();
+    m_pDoc->CommitRecordEdit();
 }

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/panes.h"
+#include "common/replacerequest.h"
 
 class CQuilleryDoc;
 class QFont;
@@ -15,17 +15,10 @@ class QLabel;
 class QLineEdit;
 class QPlainTextEdit;
 
-// What the Replace dialog holds when the message pane is asked to replace one occurrence.
-struct CReplaceRequest {
-    std::string findText;
-    bool forward = true;
-    bool matchCase = false;
-    std::string replacement;
-};
-
 // The message pane: the subject line and the message body of the mailing, both edited as
-// ISO-8859-1 text in the message font. The pane keeps the two templates as bytes; every edit
-// refreshes them and marks the document modified. Positions given or returned by the search
+// ISO-8859-1 text in the message font. A view of the document's two templates: every edit
+// writes both back to the document as bytes and marks it modified, and a template the
+// document gets from elsewhere (loading, a message file) is shown. Positions given or returned by the search
 // functions are byte offsets into the body, where a line end (CR LF) counts two.
 class CMessageView : public QWidget {
     Q_OBJECT
@@ -33,17 +26,15 @@ public:
     // Help context of this pane: 0x20000 plus its layout number.
     static constexpr int kHelpContext = 0x20082;
 
-    // Reads the message font from the settings ("MessageFont", Courier 10 by default).
+    // Reads the message font from the settings ("MessageFont", Courier 10 by default). Shows
+    // `doc` (not owned); without one the pane keeps a document of its own.
     explicit CMessageView(CQuilleryDoc* doc, QWidget* parent = nullptr);
     ~CMessageView() override;
-
-    // Called once by the document window after all four panes exist.
-    void SetPanes(const CPaneSet& panes);
 
     // The subject and body templates as bytes (body line ends are CR LF). A body set with
     // other line ends is returned unchanged until the user edits it; the editor shows every CR
     // LF, lone CR and lone LF as one line break and writes CR LF for each from then on.
-    // Setting a text does not mark the document modified.
+    // Setting a text sets the document's and does not mark it modified.
     std::string Subject() const;
     void SetSubject(const std::string& subject);
     std::string Body() const;
@@ -92,17 +83,19 @@ protected:
 private:
     void OnSubjectChanged();
     void OnMessageChanged();
+    void WriteEditsToDocument();
+    void ShowSubject();
+    void ShowBody();
     std::string EditorBytes() const;
     void ReplaceRange(std::size_t start, std::size_t end, const std::string& text);
     void CommitRecordEdit();
 
     CQuilleryDoc* m_pDoc;
-    CPaneSet m_panes;
     QLabel* m_pSubjectLabel = nullptr;
     QLabel* m_pMessageLabel = nullptr;
     QLineEdit* m_pSubjectEdit = nullptr;
     QPlainTextEdit* m_pMessageEdit = nullptr;
-    std::string m_subject;
-    std::string m_message;
-    bool m_bSettingText = false;
+    bool m_bSettingText = false;    // filling the editors: their change signals are not edits
+    bool m_bWritingEdits = false;   // writing an edit back: the document's echo is not shown
+
 };

@@ -3,8 +3,8 @@
 #include <QFile>
 #include <QFileDialog>
 
-#include "app/tooltipsetting.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "fileio/wholefile.h"
 #include "text/textfile.h"
 

@@ -3,10 +3,11 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QMimeData>
+#include <QPointer>
 #include <QTimer>
 #include <QUrl>
 
-#include "app/childframe.h"
+#include "document/quillerydoc.h"
 #include "recordfiles/csvfilecommands.h"
 
 namespace {
@@ -25,16 +26,17 @@ QString DroppedCsvFile(const QMimeData* mime)
 
 class CCsvDropFilter : public QObject {
 public:
-    explicit CCsvDropFilter(CChildFrame* frame)
-        : QObject(frame)
-        , m_pFrame(frame)
+    CCsvDropFilter(QWidget* window, CQuilleryDoc* doc)
+        : QObject(window)
+        , m_pWindow(window)
+        , m_pDoc(doc)
     {
     }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched != m_pFrame)
+        if (watched != m_pWindow)
             return false;
         if (event->type() == QEvent::DragEnter || event->type() == QEvent::DragMove) {
             auto* drag = static_cast<QDragMoveEvent*>(event);
@@ -50,20 +52,24 @@ protected:
                 return false;
             drop->acceptProposedAction();
             // The dialogs are modal: they open once the drag has ended.
-            QTimer::singleShot(0, m_pFrame, [frame = m_pFrame, path] { DropCsvFile(frame->Document(), path); });
+            QTimer::singleShot(0, m_pWindow, [doc = m_pDoc, path] {
+                if (doc)
+                    DropCsvFile(doc, path);
+            });
             return true;
         }
         return false;
     }
 
 private:
-    CChildFrame* m_pFrame;
+    QWidget* m_pWindow;
+    QPointer<CQuilleryDoc> m_pDoc;
 };
 
 }  // namespace
 
-void AcceptCsvDrops(CChildFrame* frame)
+void AcceptCsvDrops(QWidget* window, CQuilleryDoc* doc)
 {
-    frame->setAcceptDrops(true);
-    frame->installEventFilter(new CCsvDropFilter(frame));
+    window->setAcceptDrops(true);
+    window->installEventFilter(new CCsvDropFilter(window, doc));
 }

@@ -1,7 +1,8 @@
 #pragma once
 
-class CChildFrame;
+class CQuilleryDoc;
+class QWidget;
 
-// Lets a document window take .csv, .tsv and .txt files dropped on it (DropCsvFile); other
+// Lets the window of `doc` take .csv, .tsv and .txt files dropped on it (DropCsvFile); other
 // files go on to the main frame, which opens them as documents.
-void AcceptCsvDrops(CChildFrame* frame);
+void AcceptCsvDrops(QWidget* window, CQuilleryDoc* doc);

@@ -5,23 +5,21 @@
 #include <QPushButton>
 #include <algorithm>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/quillerydoc.h"
-#include "editor/edittoolsview.h"
 #include "editor/textfiledialogs.h"
 #include "fileio/wholefile.h"
 #include "recordfiles/csvimportdlg.h"
 #include "recordfiles/recordfile.h"
 #include "recordfiles/recordpanes.h"
-#include "records/destinationsview.h"
 
 namespace {
 
 QWidget* DialogParent(const CQuilleryDoc* doc)
 {
-    return doc->Panes().destinations;
+    return doc->Window();
 }
 
 QStringList CsvFileFilters()
@@ -42,7 +40,7 @@ QString ChooseCsvFile(QWidget* parent, const QString& title)
 
 bool HasRecordText(const CQuilleryDoc* doc)
 {
-    const std::vector<CRecord>& records = RecordsOf(doc->Panes()).Records();
+    const std::vector<CRecord>& records = RecordsOf(doc).Records();
     return std::any_of(records.begin(), records.end(), [](const CRecord& record) { return !record.text.empty(); });
 }
 
@@ -50,27 +48,26 @@ bool HasRecordText(const CQuilleryDoc* doc)
 
 bool ImportCsvFile(CQuilleryDoc* doc, const QString& path, bool append)
 {
-    const CPaneSet& panes = doc->Panes();
     QWidget* parent = DialogParent(doc);
     std::string bytes;
     if (!ReadWholeFile(NativeFilePath(path), bytes)) {
         ShowMessage(parent, QStringLiteral("Can't open ") + QFileInfo(path).fileName());
         return false;
     }
-    CommitRecordEdit(panes);
-    CommitFieldEdit(panes);
-    DataFieldValues values = TakeOverDataFields(panes);
+    CommitRecordEdit(doc);
+    CommitFieldEdit(doc);
+    DataFieldValues values = TakeOverDataFields(doc);
 
     CCsvImportDlg dialog(std::move(bytes), QFileInfo(path).fileName(), append, values.separator, values.fieldEntries,
-                         RecordsOf(panes).Records(), parent);
+                         RecordsOf(doc).Records(), parent);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     ApplyToolTipSetting();
     if (!accepted)
         return false;
 
-    // The change is made on copies, so a refusal leaves the panes as they were.
+    // The change is made on copies, so a refusal leaves the document as it was.
     CRecordList records;
-    records.Assign(RecordsOf(panes).Records());
+    records.Assign(RecordsOf(doc).Records());
     RecordData data{records, values.fieldEntries, values.separator, values.emailField};
     CsvImportReport report;
     std::string error;
@@ -81,10 +78,9 @@ bool ImportCsvFile(CQuilleryDoc* doc, const QString& path, bool append)
         return false;
     }
     std::vector<CRecord> changed = records.Records();
-    ChangeRecords(panes, [&changed](CRecordList& list) { list.Assign(std::move(changed)); });
-    SetDataFields(panes, values);
+    ChangeRecords(doc, [&changed](CRecordList& list) { list.Assign(std::move(changed)); });
+    SetDataFields(doc, values);
     doc->SetModifiedFlag();
-    panes.editTools->UpdateButtons();
 
     // The summary alone needs no box; what the import changed on the way is worth one.
     const std::vector<std::string> lines = DescribeCsvImport(report, append);
@@ -114,11 +110,10 @@ void OnAppendCsv(CQuilleryDoc* doc)
 
 void OnExportCsv(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
     QWidget* parent = DialogParent(doc);
-    CommitRecordEdit(panes);
-    CommitFieldEdit(panes);
-    const DataFieldValues values = TakeOverDataFields(panes);
+    CommitRecordEdit(doc);
+    CommitFieldEdit(doc);
+    const DataFieldValues values = TakeOverDataFields(doc);
     if (values.separator.empty()) {
         ShowMessage(parent, QString::fromLatin1(kEmptySeparatorMessage));
         return;
@@ -135,7 +130,7 @@ void OnExportCsv(CQuilleryDoc* doc)
     const QString path = dialog.selectedFiles().constFirst();
     const char separator = path.endsWith(QStringLiteral(".tsv"), Qt::CaseInsensitive) ? '\t' : ',';
     std::string text;
-    if (!ExportCsv(RecordsOf(panes), values.fieldEntries, values.separator, separator, text) ||
+    if (!ExportCsv(RecordsOf(doc), values.fieldEntries, values.separator, separator, text) ||
         !WriteFileAtomically(NativeFilePath(path), text)) {
         ShowMessage(parent, QString::fromLatin1(kFileExceptionMessage));
     }

@@ -6,18 +6,16 @@
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QVBoxLayout>
 
-#include "app/mainframe.h"
-#include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/statustext.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
-#include "editor/edittoolsview.h"
 #include "recordfiles/fieldpreviewdlg.h"
-#include "records/destinationsview.h"
 #include "records/fieldlistbox.h"
-#include "records/recordlistbox.h"
 #include "settings/settingsaccess.h"
 
 namespace {
@@ -34,9 +32,9 @@ QLabel* NewBoldLabel(const QString& text, const QFont& bold, QWidget* buddy, QWi
 
 CDatabaseView::CDatabaseView(CQuilleryDoc* doc, QWidget* parent)
     : QWidget(parent)
-    , m_pDoc(doc)
+    , m_pDoc(doc ? doc : new CQuilleryDoc(this))
     , m_pGroup(new QGroupBox(QStringLiteral("Data Fields"), this))
-    , m_pFieldList(new CFieldListBox(m_pGroup))
+    , m_pFieldList(new CFieldListBox(m_pDoc->FieldModel(), m_pGroup))
     , m_pEmailChoice(new QComboBox(this))
     , m_pSeparatorEdit(new QLineEdit(this))
 {
@@ -55,7 +53,7 @@ CDatabaseView::CDatabaseView(CQuilleryDoc* doc, QWidget* parent)
     m_pEmailChoice->setAccessibleName(QStringLiteral("E-Mail Address"));
     m_pSeparatorEdit->setToolTip(QStringLiteral("Fields separator"));
     m_pSeparatorEdit->setAccessibleName(QStringLiteral("Field Separator"));
-    m_pFieldList->SetEmailFieldName(&m_strEmailFieldName);
+    m_pFieldList->SetEmailFieldName(&m_pDoc->EmailFieldName());
 
     auto* groupLayout = new QVBoxLayout(m_pGroup);
     groupLayout->addWidget(m_pFieldList);
@@ -68,25 +66,37 @@ CDatabaseView::CDatabaseView(CQuilleryDoc* doc, QWidget* parent)
     m_pFieldList->setMinimumHeight(3 * 16 + 4);
 
     RebuildEmailChoices();
+    ShowValues();
 
     connect(m_pFieldList, &CFieldListBox::fieldsChanged, this, &CDatabaseView::FieldListChanged);
     connect(m_pFieldList, &CFieldListBox::previewRequested, this, &CDatabaseView::PreviewField);
-    connect(m_pFieldList, &CFieldListBox::modifiedByKey, this, [this] {
-        if (m_pDoc)
-            m_pDoc->SetModifiedFlag(true);
-    });
+    connect(m_pFieldList, &CFieldListBox::modifiedByKey, this, [this] { m_pDoc->SetModifiedFlag(true); });
     connect(m_pFieldList->selectionModel(), &QItemSelectionModel::currentChanged, this,
-            &CDatabaseView::UpdateTagButtons);
+            &CDatabaseView::UpdateCurrentField);
     connect(m_pSeparatorEdit, &QLineEdit::textChanged, this, &CDatabaseView::OnSeparatorChanged);
     connect(m_pEmailChoice, &QComboBox::activated, this, &CDatabaseView::OnEmailChoiceActivated);
     connect(qApp, &QApplication::focusChanged, this, &CDatabaseView::OnFocusChanged);
+
+    // The document's values as they change, whoever changes them.
+    connect(m_pDoc, &CQuilleryDoc::fieldNamesChanged, this, [this] {
+        RebuildEmailChoices();
+        m_pFieldList->RefreshDisplay();
+        UpdateCurrentField();
+    });
+    connect(m_pDoc, &CQuilleryDoc::emailFieldNameChanged, this, [this] {
+        ShowValues();
+        m_pFieldList->RefreshDisplay();
+    });
+    connect(m_pDoc, &CQuilleryDoc::separatorChanged, this, &CDatabaseView::ShowValues);
+    connect(m_pDoc, &CQuilleryDoc::fieldEditCommitRequested, this, [this] { m_pFieldList->CommitEdit(); });
+    UpdateCurrentField();
 }
 
-CDatabaseView::~CDatabaseView() = default;
-
-void CDatabaseView::SetPanes(const CPaneSet& panes)
+CDatabaseView::~CDatabaseView()
 {
-    m_panes = panes;
+    // The pane's own controls let go of the focus as they are destroyed; by then the pane is
+    // no longer one to react.
+    disconnect(qApp, nullptr, this, nullptr);
 }
 
 void CDatabaseView::showEvent(QShowEvent* event)
@@ -100,56 +110,62 @@ void CDatabaseView::showEvent(QShowEvent* event)
 
 void CDatabaseView::InitialUpdate()
 {
-    RebuildEmailChoices();
     m_pFieldList->SelectRow(0);
-    if (m_strSeparator.empty())
-        m_strSeparator = ReadString(settings::kFieldSeparator);
+    if (m_pDoc->Separator().empty())
+        m_pDoc->SetSeparator(ReadString(settings::kFieldSeparator));
     // The setting always holds the separator last shown, so the next new document starts with it.
-    (void)WriteString(settings::kFieldSeparator, m_strSeparator);
+    (void)WriteString(settings::kFieldSeparator, m_pDoc->Separator());
     ShowValues();
-    UpdateTagButtons();
+    UpdateCurrentField();
+}
+
+const std::string& CDatabaseView::Separator() const
+{
+    return m_pDoc->Separator();
 }
 
 void CDatabaseView::SetSeparator(const std::string& separator)
 {
-    m_strSeparator = separator;
-    ShowValues();
+    m_pDoc->SetSeparator(separator);
+}
+
+const std::string& CDatabaseView::EmailFieldName() const
+{
+    return m_pDoc->EmailFieldName();
 }
 
 void CDatabaseView::SetEmailFieldName(const std::string& name)
 {
-    m_strEmailFieldName = name;
-    ShowValues();
+    m_pDoc->ChooseEmailField(name);
 }
 
 std::vector<std::string> CDatabaseView::FieldNames() const
 {
-    return m_pFieldList->FieldNames();
+    return m_pDoc->FieldNames();
 }
 
 void CDatabaseView::SetFieldNames(const std::vector<std::string>& names)
 {
-    m_pFieldList->SetFieldNames(names);
-    RebuildEmailChoices();
-    RefreshLists();
-    UpdateTagButtons();
+    m_pDoc->SetFieldNames(names);
+    m_pFieldList->SelectRow(0);
 }
 
 void CDatabaseView::TakeOverEntries()
 {
-    m_strEmailFieldName = ToBytes(m_pEmailChoice->currentText());
-    m_strSeparator = ToBytes(m_pSeparatorEdit->text());
+    m_pDoc->SetSeparator(ToBytes(m_pSeparatorEdit->text()));
+    m_pDoc->SetEmailFieldName(m_pEmailChoice->currentIndex() > 0 ? ToBytes(m_pEmailChoice->currentText())
+                                                                  : std::string(kNoEmailField));
 }
 
 void CDatabaseView::ShowValues()
 {
     const bool wasQuiet = m_bQuiet;
     m_bQuiet = true;
-    const int choice = m_pEmailChoice->findText(FromBytes(m_strEmailFieldName), Qt::MatchFixedString);
+    const int choice = m_pEmailChoice->findText(FromBytes(m_pDoc->EmailFieldName()), Qt::MatchExactly | Qt::MatchCaseSensitive);
     if (choice >= 0)
         m_pEmailChoice->setCurrentIndex(choice);
-    if (m_pSeparatorEdit->text() != FromBytes(m_strSeparator))
-        m_pSeparatorEdit->setText(FromBytes(m_strSeparator));
+    if (m_pSeparatorEdit->text() != FromBytes(m_pDoc->Separator()))
+        m_pSeparatorEdit->setText(FromBytes(m_pDoc->Separator()));
     m_bQuiet = wasQuiet;
 }
 
@@ -159,43 +175,29 @@ void CDatabaseView::RebuildEmailChoices()
     m_bQuiet = true;
     m_pEmailChoice->clear();
     m_pEmailChoice->addItem(QString::fromLatin1(kNoEmailField));
-    std::vector<std::string> names;
     int selected = 0;
-    for (const std::string& name : m_pFieldList->FieldNames()) {
-        if (name.empty())
-            continue;
-        names.push_back(name);
+    for (const std::string& name : m_pDoc->m_fieldNames) {
         m_pEmailChoice->addItem(FromBytes(name));
-        if (selected == 0 && name == m_strEmailFieldName)
+        if (selected == 0 && name == m_pDoc->EmailFieldName())
             selected = m_pEmailChoice->count() - 1;
     }
     m_pEmailChoice->setCurrentIndex(selected);
-    if (m_pDoc)
-        m_pDoc->m_fieldNames = std::move(names);
     m_bQuiet = wasQuiet;
-    // The e-mail field name becomes "(none)" when its field has gone.
-    TakeOverEntries();
 }
 
 void CDatabaseView::FieldListChanged()
 {
-    if (m_pDoc)
-        m_pDoc->SetModifiedFlag(true);
-    TakeOverEntries();
-    RebuildEmailChoices();
-    RefreshLists();
-    UpdateTagButtons();
+    m_pDoc->SetModifiedFlag(true);
+    UpdateCurrentField();
 }
 
 void CDatabaseView::OnSeparatorChanged()
 {
     if (m_bQuiet)
         return;
-    TakeOverEntries();
-    RefreshLists();
-    UpdateTagButtons();
+    m_pDoc->SetSeparator(ToBytes(m_pSeparatorEdit->text()));
     FieldListChanged();
-    (void)WriteString(settings::kFieldSeparator, m_strSeparator);
+    (void)WriteString(settings::kFieldSeparator, m_pDoc->Separator());
 }
 
 void CDatabaseView::OnEmailChoiceActivated()
@@ -203,15 +205,14 @@ void CDatabaseView::OnEmailChoiceActivated()
     TakeOverEntries();
     int row = 0;
     if (m_pEmailChoice->currentIndex() > 0) {
-        const std::vector<std::string>& names = m_pFieldList->FieldNames();
-        const auto found = std::find(names.begin(), names.end(), m_strEmailFieldName);
+        const std::vector<std::string>& names = m_pDoc->FieldNames();
+        const auto found = std::find(names.begin(), names.end(), m_pDoc->EmailFieldName());
         if (found != names.end())
             row = static_cast<int>(found - names.begin());
     }
     m_pFieldList->CommitEdit();
     m_pFieldList->SelectRow(row);
-    RefreshLists();
-    UpdateTagButtons();
+    m_pFieldList->RefreshDisplay();
     FieldListChanged();
 }
 
@@ -223,47 +224,37 @@ void CDatabaseView::OnFocusChanged(QWidget* old, QWidget* now)
         return;
     if (isInside) {
         // Activated: an open record edit is taken over before the fields may change.
-        if (m_panes.destinations && (!old || old->window() == window()))
-            m_panes.destinations->RecordList()->CommitEdit();
+        if (!old || old->window() == window())
+            m_pDoc->CommitRecordEdit();
     } else if (now && now->window() == window()) {
         m_pFieldList->CommitEdit();
     }
 }
 
-void CDatabaseView::UpdateTagButtons()
+void CDatabaseView::UpdateCurrentField()
 {
-    if (m_panes.editTools)
-        m_panes.editTools->UpdateButtons();
-}
-
-void CDatabaseView::RefreshLists()
-{
-    m_pFieldList->RefreshDisplay();
-    if (m_panes.destinations)
-        m_panes.destinations->RecordList()->RefreshDisplay();
+    m_pDoc->SetCurrentFieldRow(m_pFieldList->SelectedRow());
 }
 
 void CDatabaseView::ShowStatus(const std::string& text)
 {
-    if (auto* frame = qobject_cast<CMainFrame*>(window()))
-        frame->ShowSendStatus(FromBytes(text));
+    if (auto* frame = qobject_cast<QMainWindow*>(window()))
+        ShowStatusText(frame, FromBytes(text));
 }
 
 void CDatabaseView::PreviewField(int row)
 {
-    TakeOverEntries();
-    if (m_panes.destinations)
-        m_panes.destinations->RecordList()->CommitEdit();
+    m_pDoc->CommitRecordEdit();
     m_pFieldList->CommitEdit();
 
-    if (m_strSeparator.empty()) {
+    if (m_pDoc->Separator().empty()) {
         ShowMessage(this, QStringLiteral("The Field Separator must not be empty."));
-    } else if (m_pDoc && !m_pDoc->m_fieldNames.empty() && m_panes.destinations) {
-        if (m_pEmailChoice->currentIndex() <= 0) {
+    } else if (!m_pDoc->m_fieldNames.empty()) {
+        if (m_pDoc->EmailFieldName() == kNoEmailField) {
             ShowMessage(this, QStringLiteral("No email field selected"));
         } else {
-            CFieldPreviewDlg dialog(m_pFieldList->GetFieldName(row), m_strEmailFieldName, m_strSeparator,
-                                    m_pDoc->m_fieldNames, m_panes.destinations->RecordList()->List(),
+            CFieldPreviewDlg dialog(m_pFieldList->GetFieldName(row), m_pDoc->EmailFieldName(), m_pDoc->Separator(),
+                                    m_pDoc->m_fieldNames, m_pDoc->Records(),
                                     [this](const std::string& text) { ShowStatus(text); }, this);
             dialog.exec();
             ApplyToolTipSetting();

@@ -4,8 +4,6 @@
 #include <string>
 #include <vector>
 
-#include "app/panes.h"
-
 class CFieldListBox;
 class CQuilleryDoc;
 class QComboBox;
@@ -14,9 +12,9 @@ class QLabel;
 class QLineEdit;
 
 // The data-fields pane: the data-field list, the choice of the field that holds the e-mail
-// address and the field separator. It owns the document's separator and e-mail field name,
-// keeps the document's field-name list (the non-empty names, in order) in step with the
-// data-field list, and opens the Field Preview of a field.
+// address and the field separator, a view of those values of the document. Edits in its
+// controls go to the document at once; values the document gets from elsewhere are shown.
+// It opens the Field Preview of a field.
 class CDatabaseView : public QWidget {
     Q_OBJECT
 public:
@@ -24,44 +22,38 @@ public:
     static constexpr int kHelpContext = 0x20090;
     static inline const char* const kNoEmailField = "(none)";
 
+    // Shows `doc` (not owned); without one the pane keeps a document of its own.
     explicit CDatabaseView(CQuilleryDoc* doc, QWidget* parent = nullptr);
     ~CDatabaseView() override;
 
-    // Called once by the document window after all four panes exist.
-    void SetPanes(const CPaneSet& panes);
-
-    // The values as last taken over from the controls (TakeOverEntries). The references stay
-    // valid for the pane's life, so the lists can draw with them.
-    const std::string& Separator() const { return m_strSeparator; }
-    // Sets the separator and shows it, without the rules of an edit (document loading).
+    // The document's values (references valid for the document's life).
+    const std::string& Separator() const;
+    // Sets the document's separator, without the rules of an edit (document loading).
     void SetSeparator(const std::string& separator);
     // "(none)" when no field is chosen.
-    const std::string& EmailFieldName() const { return m_strEmailFieldName; }
-    // Sets the e-mail field name and selects its choice when there is one (letter case
-    // ignored); the choice is picked again when the field list next changes.
+    const std::string& EmailFieldName() const;
+    // Chooses the field named `name` (letter case ignored) when there is one.
     void SetEmailFieldName(const std::string& name);
     // Every entry of the field list, empty ones included, in list order.
     std::vector<std::string> FieldNames() const;
-    // Replaces the field list (an empty list shows one empty entry) and rebuilds the e-mail
-    // choices and the document's field names. Does not mark the document modified.
+    // Replaces the document's field list (an empty list gives one empty entry) and selects its
+    // first entry. Does not mark the document modified.
     void SetFieldNames(const std::vector<std::string>& names);
 
     CFieldListBox* FieldListBox() const { return m_pFieldList; }
     QComboBox* EmailChoice() const { return m_pEmailChoice; }
     QLineEdit* SeparatorEdit() const { return m_pSeparatorEdit; }
 
-    // Reads the controls into the values: the e-mail field name becomes the selected choice's
-    // text, the separator the edit field's text.
+    // Writes the controls into the document: the e-mail field becomes the selected choice,
+    // the separator the edit field's text.
     void TakeOverEntries();
-    // Puts the values into the controls: the choice equal to the e-mail field name (letter case
-    // ignored) is selected, when there is one; the edit field shows the separator.
+    // Puts the document's values into the controls: the e-mail field's choice is selected and
+    // the edit field shows the separator.
     void ShowValues();
-    // Rebuilds the e-mail choices ("(none)", then every non-empty field name) and the
-    // document's field names, selects the choice equal to the e-mail field name (exactly;
-    // else "(none)") and takes the entries over.
+    // Rebuilds the e-mail choices ("(none)", then every non-empty field name) and selects the
+    // document's e-mail field.
     void RebuildEmailChoices();
-    // After any change of the fields or choices: marks the document modified, takes the
-    // entries over, rebuilds the choices and updates the tag buttons.
+    // After a change of the fields or choices made in the pane: marks the document modified.
     void FieldListChanged();
 
     // Opens the Field Preview for entry `row` of the field list (the list's preview request).
@@ -77,14 +69,10 @@ private:
     void OnSeparatorChanged();
     void OnEmailChoiceActivated();
     void OnFocusChanged(QWidget* old, QWidget* now);
-    void UpdateTagButtons();
-    void RefreshLists();
+    void UpdateCurrentField();
     void ShowStatus(const std::string& text);
 
     CQuilleryDoc* m_pDoc;
-    CPaneSet m_panes;
-    std::string m_strEmailFieldName = kNoEmailField;
-    std::string m_strSeparator;
     QGroupBox* m_pGroup;
     CFieldListBox* m_pFieldList;
     QLabel* m_pEmailLabel;

@@ -2,11 +2,10 @@
 
 #include <QFileInfo>
 
-#include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
-#include "editor/edittoolsview.h"
 #include "editor/fieldnametable.h"
 #include "editor/textfiledialogs.h"
 #include "fileio/wholefile.h"
@@ -14,14 +13,13 @@
 #include "recordfiles/exportrecordsdlg.h"
 #include "recordfiles/recordfile.h"
 #include "recordfiles/recordpanes.h"
-#include "records/destinationsview.h"
 #include "settings/settingsaccess.h"
 
 namespace {
 
 QWidget* DialogParent(const CQuilleryDoc* doc)
 {
-    return doc->Panes().destinations;
+    return doc->Window();
 }
 
 void ShowEmptySeparatorMessage(const CQuilleryDoc* doc)
@@ -39,7 +37,7 @@ std::string& RememberedEmailField()
 
 void OnImportRecords(CQuilleryDoc* doc)
 {
-    if (TakeOverDataFields(doc->Panes()).separator.empty()) {
+    if (TakeOverDataFields(doc).separator.empty()) {
         ShowEmptySeparatorMessage(doc);
         return;
     }
@@ -51,10 +49,9 @@ void OnImportRecords(CQuilleryDoc* doc)
 
 bool ImportRecordsFromText(CQuilleryDoc* doc, std::string_view bytes)
 {
-    const CPaneSet& panes = doc->Panes();
-    DataFieldValues values = TakeOverDataFields(panes);
-    CommitRecordEdit(panes);
-    CommitFieldEdit(panes);
+    DataFieldValues values = TakeOverDataFields(doc);
+    CommitRecordEdit(doc);
+    CommitFieldEdit(doc);
     // The file is parsed completely before anything is replaced, so a refused header (an
     // empty "Delimiter:") leaves the document as it was.
     CRecordList imported;
@@ -68,10 +65,9 @@ bool ImportRecordsFromText(CQuilleryDoc* doc, std::string_view bytes)
         (void)WriteString(settings::kFieldSeparator, values.separator);
 
     std::vector<CRecord> records = imported.Records();
-    ChangeRecords(panes, [&records](CRecordList& list) { list.Assign(std::move(records)); });
-    SetDataFields(panes, values);
+    ChangeRecords(doc, [&records](CRecordList& list) { list.Assign(std::move(records)); });
+    SetDataFields(doc, values);
     doc->SetModifiedFlag();
-    panes.editTools->UpdateButtons();
     return true;
 }
 
@@ -88,17 +84,16 @@ void OnAppendRecords(CQuilleryDoc* doc)
         return;
     }
     // Rebuilding the rows would drop an open editor's text, so it is written back first.
-    CommitRecordEdit(doc->Panes());
+    CommitRecordEdit(doc);
     const std::string text = TextFileToUtf8(bytes);
-    ChangeRecords(doc->Panes(), [&text](CRecordList& list) { AppendRecords(text, list); });
+    ChangeRecords(doc, [&text](CRecordList& list) { AppendRecords(text, list); });
 }
 
 void OnExportRecords(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
-    CommitRecordEdit(panes);
-    CommitFieldEdit(panes);
-    const DataFieldValues values = TakeOverDataFields(panes);
+    CommitRecordEdit(doc);
+    CommitFieldEdit(doc);
+    const DataFieldValues values = TakeOverDataFields(doc);
     if (values.separator.empty()) {
         ShowEmptySeparatorMessage(doc);
         return;
@@ -114,7 +109,7 @@ void OnExportRecords(CQuilleryDoc* doc)
     // The "Email:" line names the document's e-mail field, so the file imports back into the
     // same document values; the dialog's choice does not change it.
     std::string text;
-    if (ExportRecords(RecordsOf(panes), values.fieldEntries, values.separator, values.emailField,
+    if (ExportRecords(RecordsOf(doc), values.fieldEntries, values.separator, values.emailField,
                       dialog.FieldSeparator(), dialog.IncludeHeader(), text) != RecordFileStatus::Ok) {
         ShowEmptySeparatorMessage(doc);
         return;

@@ -6,11 +6,11 @@
 class CQuilleryDoc;
 
 // The Import Records, Append Records and Export Records commands of a document window. Each
-// needs a document with its panes; the file dialogs and messages appear over its window.
+// works on the document alone; the file dialogs and messages appear over its window.
 
 // Import Records: asks for a file and replaces the records, the data fields and (from a header)
 // the separator and e-mail field with its contents. "The Field Separator must not be empty." is
-// shown, and nothing changes, when the pane's separator or the header's is empty; a cancelled
+// shown, and nothing changes, when the document's separator or the header's is empty; a cancelled
 // dialog or an unreadable file changes nothing either. Marks the document modified.
 void OnImportRecords(CQuilleryDoc* doc);
 // Import Records once the file has been read: `bytes` replace the document's records and data

@@ -1,52 +1,49 @@
 #include "recordfiles/recordlistcommands.h"
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/fieldnametable.h"
 #include "recordfiles/recordcommands.h"
 #include "recordfiles/recorddata.h"
 #include "recordfiles/recordpanes.h"
 #include "recordfiles/sortrecordsdlg.h"
-#include "records/destinationsview.h"
 
 void OnClearRecords(CQuilleryDoc* doc)
 {
-    CommitRecordEdit(doc->Panes());
-    ChangeRecords(doc->Panes(), [](CRecordList& list) { ClearRecords(list); });
+    CommitRecordEdit(doc);
+    ChangeRecords(doc, [](CRecordList& list) { ClearRecords(list); });
     doc->SetModifiedFlag();
 }
 
 void OnClearDataFields(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
-    CommitFieldEdit(panes);
-    DataFieldValues values = TakeOverDataFields(panes);
+    CommitFieldEdit(doc);
+    DataFieldValues values = TakeOverDataFields(doc);
     ClearDataFields(values.fieldEntries, values.emailField);
-    SetDataFields(panes, values);
-    DataFieldsChanged(panes);
+    SetDataFields(doc, values);
+    DataFieldsChanged(doc);
 }
 
 void OnSetAllRecordsActive(CQuilleryDoc* doc, bool active)
 {
-    SetAllRecordsActiveInPane(doc->Panes(), active);
+    SetAllRecordsActiveInPane(doc, active);
     doc->SetModifiedFlag();
 }
 
 void OnInvertAllRecords(CQuilleryDoc* doc)
 {
-    CommitRecordEdit(doc->Panes());
-    ChangeRecords(doc->Panes(), [](CRecordList& list) { InvertAllRecords(list); });
+    CommitRecordEdit(doc);
+    ChangeRecords(doc, [](CRecordList& list) { InvertAllRecords(list); });
     doc->SetModifiedFlag();
 }
 
 void OnDeactivateDuplicateRecords(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
-    const DataFieldValues values = TakeOverDataFields(panes);
-    CommitRecordEdit(panes);
+    const DataFieldValues values = TakeOverDataFields(doc);
+    CommitRecordEdit(doc);
     // The e-mail values are split by the document's names, the non-empty field entries.
     const std::vector<std::string> fieldNames = NonEmptyFieldNames(values.fieldEntries);
-    ChangeRecords(panes, [&](CRecordList& list) {
+    ChangeRecords(doc, [&](CRecordList& list) {
         DeactivateDuplicateRecords(list, values.separator, fieldNames, values.emailField);
     });
     doc->SetModifiedFlag();
@@ -54,37 +51,35 @@ void OnDeactivateDuplicateRecords(CQuilleryDoc* doc)
 
 void OnSortRecords(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
-    CommitRecordEdit(panes);
-    CommitFieldEdit(panes);
-    const DataFieldValues before = TakeOverDataFields(panes);
+    CommitRecordEdit(doc);
+    CommitFieldEdit(doc);
+    const DataFieldValues before = TakeOverDataFields(doc);
     FieldNameTable::Refill(before.fieldEntries);
 
-    CSortRecordsDlg dialog(FieldNameTable::Names(), panes.destinations);
+    CSortRecordsDlg dialog(FieldNameTable::Names(), doc->Window());
     const bool accepted = dialog.exec() == QDialog::Accepted;
     ApplyToolTipSetting();
     if (!accepted)
         return;
 
-    const DataFieldValues values = TakeOverDataFields(panes);
+    const DataFieldValues values = TakeOverDataFields(doc);
     const std::string fieldName = dialog.FieldName();
     const bool descending = dialog.Descending();
-    CommitRecordEdit(panes);
-    ChangeRecords(panes, [&](CRecordList& list) {
+    CommitRecordEdit(doc);
+    ChangeRecords(doc, [&](CRecordList& list) {
         SortRecords(list, values.fieldEntries, values.separator, fieldName, descending);
     });
 }
 
 void OnDiscardDeactivatedRecords(CQuilleryDoc* doc)
 {
-    CommitRecordEdit(doc->Panes());
-    ChangeRecords(doc->Panes(), [](CRecordList& list) { DiscardDeactivatedRecords(list); });
+    CommitRecordEdit(doc);
+    ChangeRecords(doc, [](CRecordList& list) { DiscardDeactivatedRecords(list); });
 }
 
 void OnDiscardBlankRecords(CQuilleryDoc* doc)
 {
-    const CPaneSet& panes = doc->Panes();
-    const DataFieldValues values = TakeOverDataFields(panes);
-    CommitRecordEdit(panes);
-    ChangeRecords(panes, [&values](CRecordList& list) { DiscardBlankRecords(list, values.separator); });
+    const DataFieldValues values = TakeOverDataFields(doc);
+    CommitRecordEdit(doc);
+    ChangeRecords(doc, [&values](CRecordList& list) { DiscardBlankRecords(list, values.separator); });
 }

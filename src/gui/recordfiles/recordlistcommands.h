@@ -2,9 +2,9 @@
 
 class CQuilleryDoc;
 
-// The Records menu of a document window over the record list of its destinations pane and the
-// data-field list of its data-fields pane. Each needs a document with its panes. The list never
-// ends empty: one default record ("", active, not sent) is left when nothing remains.
+// The Records menu of a document window over the document's records and data-field list; its
+// views follow. The list never ends empty: one default record ("", active, not sent) is left
+// when nothing remains.
 
 // Clear Records: one default record remains; marks the document modified.
 void OnClearRecords(CQuilleryDoc* doc);

@@ -1,76 +1,46 @@
 #include "recordfiles/recordpanes.h"
 
-#include <QMetaObject>
+#include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 
-#include "recordfiles/databaseview.h"
-#include "records/destinationsview.h"
-#include "records/fieldlistbox.h"
-#include "records/recordlistbox.h"
-
-void CommitRecordEdit(const CPaneSet& panes)
+void CommitRecordEdit(CQuilleryDoc* doc)
 {
-    panes.destinations->RecordList()->CommitEdit();
+    doc->CommitRecordEdit();
 }
 
-void CommitFieldEdit(const CPaneSet& panes)
+void CommitFieldEdit(CQuilleryDoc* doc)
 {
-    panes.database->FieldListBox()->CommitEdit();
+    doc->CommitFieldEdit();
 }
 
-DataFieldValues TakeOverDataFields(const CPaneSet& panes)
+DataFieldValues TakeOverDataFields(const CQuilleryDoc* doc)
 {
-    CDatabaseView* database = panes.database;
-    database->TakeOverEntries();
-    return DataFieldValues{database->Separator(), database->EmailFieldName(), database->FieldNames()};
+    return DataFieldValues{doc->Separator(), doc->EmailFieldName(), doc->FieldNames()};
 }
 
-const CRecordList& RecordsOf(const CPaneSet& panes)
+const CRecordList& RecordsOf(const CQuilleryDoc* doc)
 {
-    return panes.destinations->RecordList()->List();
+    return doc->Records();
 }
 
-void ChangeRecords(const CPaneSet& panes, const std::function<void(CRecordList&)>& change)
+void ChangeRecords(CQuilleryDoc* doc, const std::function<void(CRecordList&)>& change)
 {
-    panes.destinations->RecordList()->ChangeRecords(change);
+    doc->RecordModel()->ChangeRecords(change);
 }
 
-void SetAllRecordsActiveInPane(const CPaneSet& panes, bool active)
+void SetAllRecordsActiveInPane(CQuilleryDoc* doc, bool active)
 {
-    panes.destinations->RecordList()->SetAllActive(active);
+    doc->RecordModel()->SetAllActive(active);
 }
 
-void SetDataFields(const CPaneSet& panes, const DataFieldValues& values)
+void SetDataFields(CQuilleryDoc* doc, const DataFieldValues& values)
 {
-    CDatabaseView* database = panes.database;
-    database->SetSeparator(values.separator);
-    database->SetFieldNames(values.fieldEntries);
-    database->SetEmailFieldName(values.emailField);
-    database->FieldListBox()->SelectRow(0);
-    database->ShowValues();
-    database->TakeOverEntries();
-    database->RebuildEmailChoices();
-    // The rows show the e-mail values in blue, which depends on the separator and the field.
-    panes.destinations->RecordList()->RefreshDisplay();
+    doc->SetSeparator(values.separator);
+    doc->SetFieldNames(values.fieldEntries);
+    doc->ChooseEmailField(values.emailField);
 }
 
-void DataFieldsChanged(const CPaneSet& panes)
+void DataFieldsChanged(CQuilleryDoc* doc)
 {
-    panes.database->FieldListChanged();
-}
-
-bool FindInRecordPane(const CPaneSet& panes, const std::string& findText, bool matchCase)
-{
-    return panes.destinations->RecordList()->FindInRecords(findText, matchCase);
-}
-
-void ReplaceAllInRecordPane(const CPaneSet& panes, const std::string& findText, bool matchCase,
-                            const std::string& replacement)
-{
-    panes.destinations->RecordList()->ReplaceAllInRecords(findText, matchCase, replacement);
-}
-
-void PostReplaceOneToRecordPane(const CPaneSet& panes)
-{
-    // The pane reads the Replace dialog's values when it carries the request out.
-    QMetaObject::invokeMethod(panes.destinations, "ReplaceOne", Qt::QueuedConnection);
+    doc->SetModifiedFlag();
 }

@@ -3,15 +3,15 @@
 #include <QApplication>
 #include <QLabel>
 
-#include "app/tooltipsetting.h"
+#include "common/replacerequest.h"
+#include "common/tooltipsetting.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
+#include "document/recordlistmodel.h"
 #include "records/dialogunits.h"
 #include "records/messagepreview.h"
 #include "records/messagepreviewdlg.h"
 #include "records/recordlistbox.h"
-#include "records/recordlistmodel.h"
-#include "recordfiles/databaseview.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
 
@@ -55,14 +55,16 @@ CDestinationsView::CDestinationsView(CQuilleryDoc* doc, QWidget* parent)
     connect(qApp, &QApplication::focusChanged, this, &CDestinationsView::OnFocusChanged);
 }
 
-CDestinationsView::~CDestinationsView() = default;
-
-void CDestinationsView::SetPanes(const CPaneSet& panes)
+CDestinationsView::~CDestinationsView()
 {
-    m_panes = panes;
-    if (m_panes.database && m_pDoc)
-        m_pList->SetDisplayReferences(&m_panes.database->Separator(), &m_panes.database->EmailFieldName(),
-                                      &m_pDoc->m_fieldNames);
+    // The pane's own controls let go of the focus as they are destroyed; by then the pane is
+    // no longer one to react.
+    disconnect(qApp, nullptr, this, nullptr);
+}
+
+void CDestinationsView::SetMessageFontSource(FontSource source)
+{
+    m_fontSource = std::move(source);
 }
 
 const std::vector<CRecord>& CDestinationsView::Records() const
@@ -103,20 +105,15 @@ void CDestinationsView::PreviewRecord(int)
         return;
 
     CMessagePreviewInput input;
-    if (m_panes.message) {
-        input.subjectTemplate = m_panes.message->Subject();
-        input.bodyTemplate = m_panes.message->Body();
-    }
-    if (m_panes.database) {
-        m_panes.database->TakeOverEntries();
-        input.separator = m_panes.database->Separator();
-        input.emailFieldName = m_panes.database->EmailFieldName();
-    }
     if (m_pDoc) {
+        input.subjectTemplate = m_pDoc->Subject();
+        input.bodyTemplate = m_pDoc->Body();
+        input.separator = m_pDoc->Separator();
+        input.emailFieldName = m_pDoc->EmailFieldName();
         input.fieldNames = m_pDoc->m_fieldNames;
-        input.ccTemplate = m_pDoc->m_extras.cc;
-        input.bccTemplate = m_pDoc->m_extras.bcc;
-        input.replyToTemplate = m_pDoc->m_extras.replyTo;
+        input.ccTemplate = m_pDoc->Extras().cc;
+        input.bccTemplate = m_pDoc->Extras().bcc;
+        input.replyToTemplate = m_pDoc->Extras().replyTo;
     }
     std::string server;
     (void)LoadTransportSettings(server, SenderBuffer());
@@ -124,7 +121,7 @@ void CDestinationsView::PreviewRecord(int)
 
     const std::string recordText = m_pList->List().GetRecord(static_cast<std::size_t>(row)).text;
     const CMessagePreview preview = BuildMessagePreview(input, recordText);
-    const QFont messageFont = m_panes.message ? m_panes.message->MessageFont() : font();
+    const QFont messageFont = m_fontSource ? m_fontSource() : font();
     {
         CMessagePreviewDlg dialog(preview.subject, SenderBuffer(), preview.to, preview.body, messageFont, this);
         dialog.exec();

@@ -1,11 +1,11 @@
 #pragma once
 
+#include <QFont>
 #include <QWidget>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "app/panes.h"
 #include "records/record.h"
 
 class CQuilleryDoc;
@@ -14,9 +14,9 @@ class QLabel;
 struct CReplaceRequest;
 
 // The Destinations pane: the label "Records:" and the record list filling the rest of the
-// pane with equal margins. It commits the record editor when the focus leaves the pane for
-// another pane of the window, and answers the list's preview request with the Message Preview
-// of that record.
+// pane with equal margins, a view of the document's records. It commits the record editor
+// when the focus leaves the pane for another pane of the window, and answers the list's
+// preview request with the Message Preview of that record, built from the document.
 class CDestinationsView : public QWidget {
     Q_OBJECT
 public:
@@ -26,15 +26,16 @@ public:
     explicit CDestinationsView(CQuilleryDoc* doc, QWidget* parent = nullptr);
     ~CDestinationsView() override;
 
-    // Called once by the document window after all four panes exist: the list then draws with
-    // the data-fields pane's separator and e-mail field and the document's field names.
-    void SetPanes(const CPaneSet& panes);
+    // Where the preview takes its font from (the window's message font); without one the
+    // pane's own font.
+    using FontSource = std::function<QFont()>;
+    void SetMessageFontSource(FontSource source);
 
     // The records shown by the list, in order (a reference into the list; valid until the
     // records next change).
     const std::vector<CRecord>& Records() const;
-    // Replaces the records; an empty list shows one default record. Does not mark the
-    // document modified.
+    // Replaces the document's records; an empty list shows one default record. Does not mark
+    // the document modified.
     void SetRecords(std::vector<CRecord> records);
 
     CRecordListBox* RecordList() const { return m_pList; }
@@ -59,7 +60,7 @@ private:
     void OnFocusChanged(QWidget* old, QWidget* now);
 
     CQuilleryDoc* m_pDoc;
-    CPaneSet m_panes;
+    FontSource m_fontSource;
     QLabel* m_pLabel;
     CRecordListBox* m_pList;
 };

@@ -229,6 +229,12 @@ void CEditableListView::mouseMoveEvent(QMouseEvent* event)
     QListView::mouseMoveEvent(event);
 }
 
+void CEditableListView::dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                                    const QList<int>& roles)
+{
+    QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
 void CEditableListView::keyPressEvent(QKeyEvent* event)
 {
     // While the editor is open its rules hold even when the list itself has the focus (a click

@@ -80,6 +80,11 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
+    // Every row has the same fixed size, so a changed text or mark never moves a row: the rows
+    // are repainted without the relayout of the whole list QListView would start, whose cost
+    // grows with the number of rows.
+    void dataChanged(const QModelIndex& topLeft, const QModelIndex& bottomRight,
+                     const QList<int>& roles = QList<int>()) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:

@@ -2,13 +2,19 @@
 
 #include <QMetaObject>
 
+#include "document/fieldlistmodel.h"
 #include "records/fieldlistdelegate.h"
-#include "records/fieldlistmodel.h"
 #include "records/inplaceedit.h"
 
 CFieldListBox::CFieldListBox(QWidget* parent)
+    : CFieldListBox(nullptr, parent)
+{
+    SetFieldNames({});
+}
+
+CFieldListBox::CFieldListBox(CFieldListModel* model, QWidget* parent)
     : CEditableListView(CFieldListDelegate::kMarkAreaWidth, parent)
-    , m_pModel(new CFieldListModel(this))
+    , m_pModel(model ? model : new CFieldListModel(nullptr, this))
     , m_pDelegate(new CFieldListDelegate(this))
 {
     setObjectName(QStringLiteral("fieldList"));
@@ -16,7 +22,11 @@ CFieldListBox::CFieldListBox(QWidget* parent)
     setModel(m_pModel);
     setItemDelegate(m_pDelegate);
     setSelectionMode(QAbstractItemView::SingleSelection);
-    SetFieldNames({});
+    if (model) {
+        SelectRow(0);
+        // A document's new list (loading, import, Clear Data Fields) starts at its first entry.
+        connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { SelectRow(0); });
+    }
 }
 
 CFieldListBox::~CFieldListBox() = default;

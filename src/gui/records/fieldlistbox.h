@@ -12,12 +12,16 @@ class CFieldListModel;
 // the record list (CEditableListView) with these differences: single selection (the selected
 // row is the one edited); one preview mark at the right end; the editor commits when it loses
 // the focus; opening the editor does not mark the document modified; every change made through
-// the list (commit, split, deletion) emits fieldsChanged(), on which the pane refreshes the
-// field names, the e-mail choices and the modified flag.
+// the list (commit, split, deletion) emits fieldsChanged(), on which the pane marks the
+// document modified. A document's list starts again at its first entry whenever it is
+// replaced as a whole.
 class CFieldListBox : public CEditableListView {
     Q_OBJECT
 public:
+    // A list of its own, starting with one empty entry.
     explicit CFieldListBox(QWidget* parent = nullptr);
+    // A view of `model` (a document's field list; not owned, must outlive the list).
+    CFieldListBox(CFieldListModel* model, QWidget* parent);
     ~CFieldListBox() override;
 
     CFieldListModel* Model() const { return m_pModel; }
@@ -43,7 +47,7 @@ public:
     void SelectRow(int row);
     int SelectedRow() const { return CaretRow(); }
 
-    // The e-mail field name drawn in blue (owned by the pane; must outlive the list).
+    // The e-mail field name drawn in blue (a document's; must outlive the list).
     void SetEmailFieldName(const std::string* emailFieldName);
     void RefreshDisplay();
 

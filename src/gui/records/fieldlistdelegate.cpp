@@ -3,7 +3,7 @@
 #include <QPainter>
 
 #include "common/latin1.h"
-#include "records/fieldlistmodel.h"
+#include "document/fieldlistmodel.h"
 #include "records/listmarks.h"
 
 CFieldListDelegate::CFieldListDelegate(QObject* parent)

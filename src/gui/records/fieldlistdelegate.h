@@ -6,7 +6,7 @@
 
 // Paints one field-name row: light grey, the name (blue when it equals the e-mail field name
 // exactly), the preview mark in the 16-pixel mark column, the row lines, and the selection and
-// focus marks as inverted rectangles. The e-mail field name belongs to the data-fields pane;
+// focus marks as inverted rectangles. The e-mail field name belongs to the document;
 // unset, no name is blue.
 class CFieldListDelegate : public CInPlaceDelegate {
     Q_OBJECT

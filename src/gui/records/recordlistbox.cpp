@@ -4,14 +4,14 @@
 #include <algorithm>
 
 #include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistdelegate.h"
-#include "records/recordlistmodel.h"
 
 CRecordListBox::CRecordListBox(CQuilleryDoc* doc, QWidget* parent)
     : CEditableListView(CRecordListDelegate::kMarkAreaWidth, parent)
     , m_pDoc(doc)
-    , m_pModel(new CRecordListModel(this))
+    , m_pModel(doc ? doc->RecordModel() : new CRecordListModel(nullptr, this))
     , m_pDelegate(new CRecordListDelegate(this))
 {
     setObjectName(QStringLiteral("recordList"));
@@ -20,6 +20,16 @@ CRecordListBox::CRecordListBox(CQuilleryDoc* doc, QWidget* parent)
     setItemDelegate(m_pDelegate);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     SetCaretRow(0, false);
+    if (doc) {
+        // The rows draw the e-mail value in blue, which depends on these three.
+        m_pDelegate->SetDisplayReferences(&doc->Separator(), &doc->EmailFieldName(), &doc->m_fieldNames);
+        for (auto changed : {&CQuilleryDoc::separatorChanged, &CQuilleryDoc::emailFieldNameChanged,
+                             &CQuilleryDoc::fieldNamesChanged})
+            connect(doc, changed, this, &CRecordListBox::RefreshDisplay);
+        connect(doc, &CQuilleryDoc::recordEditCommitRequested, this, [this] { CommitEdit(); });
+        // Whole-list changes (loading, the record commands) put the caret on the first record.
+        connect(m_pModel, &QAbstractItemModel::modelReset, this, [this] { SetCaretRow(0, false); });
+    }
 }
 
 CRecordListBox::~CRecordListBox() = default;

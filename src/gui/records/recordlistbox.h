@@ -15,7 +15,8 @@ class CRecordListModel;
 // The record list of the Destinations pane: every record of the document as one row, edited
 // in place (see CEditableListView for the shared mouse and key rules), with three marks at the
 // right end: preview (asks the pane for a message preview), active (green/red) and sent.
-// Extended selection. Owns its model (and through it the records).
+// Extended selection. A view of its document's record model; without a document it owns a
+// model of its own.
 //
 // The document's modified flag is set by opening the editor, toggling a mark with the mouse,
 // every key the key rules do not exclude, Delete from the keyboard and the split on Enter;
@@ -23,7 +24,8 @@ class CRecordListModel;
 class CRecordListBox : public CEditableListView {
     Q_OBJECT
 public:
-    // `doc` (not owned, may be null in tests) receives the modified flag.
+    // `doc` (not owned, may be null in tests): its records are shown, edited and repainted as
+    // they change, and it receives the modified flag.
     explicit CRecordListBox(CQuilleryDoc* doc, QWidget* parent = nullptr);
     ~CRecordListBox() override;
 
@@ -38,8 +40,8 @@ public:
     // the editor first and set the modified flag as their command requires.
     void ChangeRecords(const std::function<void(CRecordList&)>& change);
 
-    // The references used for drawing (owned by the data-fields pane and the document; they
-    // must outlive this list). Repaints.
+    // The references used for drawing (a document's values, set by the constructor when there
+    // is a document; they must outlive this list). Repaints.
     void SetDisplayReferences(const std::string* separator, const std::string* emailFieldName,
                               const std::vector<std::string>* fieldNames);
     // Repaints every visible row (after the separator or the e-mail field changed).

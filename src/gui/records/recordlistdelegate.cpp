@@ -3,9 +3,9 @@
 #include <QPainter>
 
 #include "common/latin1.h"
+#include "document/recordlistmodel.h"
 #include "records/fieldsplit.h"
 #include "records/listmarks.h"
-#include "records/recordlistmodel.h"
 
 namespace {
 

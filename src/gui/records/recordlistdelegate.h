@@ -8,7 +8,7 @@
 // Paints one record row: light grey, the text with its e-mail value in blue, the preview,
 // active and sent marks in the 48-pixel mark area, the row lines, and the selection and focus
 // marks as inverted rectangles. The display references (separator, e-mail field name, field
-// names) belong to the data-fields pane and the document; they must outlive the delegate or
+// names) belong to the document; they must outlive the delegate or
 // be reset to nullptr. Unset references draw the whole text in blue.
 class CRecordListDelegate : public CInPlaceDelegate {
     Q_OBJECT

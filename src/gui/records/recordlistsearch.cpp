@@ -5,9 +5,9 @@
 
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/recordlistmodel.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistbox.h"
-#include "records/recordlistmodel.h"
 
 bool CRecordListBox::OpenForSearch(int row)
 {

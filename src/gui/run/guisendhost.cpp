@@ -62,3 +62,13 @@ void CGuiSendHost::ShowTransportNotice(const std::string& text)
 {
     OnUiThread([&text](CSendUi& ui) { ui.ShowMessage(text); });
 }
+
+void CGuiSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
+{
+    OnUiThread([&outcome](CSendUi& ui) { ui.RecordFinished(outcome); });
+}
+
+void CGuiSendHost::ShowAttemptError(const std::string& reason)
+{
+    OnUiThread([&reason](CSendUi& ui) { ui.ShowAttemptError(reason); });
+}

@@ -19,6 +19,10 @@ public:
     virtual FailureAnswer AskAfterFailure(const std::string& address) = 0;
     // A message box with an OK button (the run's messages and the transport's notices).
     virtual void ShowMessage(const std::string& text) = 0;
+    // How the record at the run cursor ended (see CSendHost::ReportRecordOutcome).
+    virtual void RecordFinished(const RecordOutcome& /*outcome*/) {}
+    // Why the last attempt failed; the default shows nothing.
+    virtual void ShowAttemptError(const std::string& /*reason*/) {}
 };
 
 // The send loop's host in the GUI: called on the worker thread, it carries every request over to
@@ -44,6 +48,8 @@ public:
     FailureAnswer AskAfterFailure(const std::string& address) override;
     void ShowMessage(const std::string& text) override;
     void ShowTransportNotice(const std::string& text) override;
+    void ReportRecordOutcome(const RecordOutcome& outcome) override;
+    void ShowAttemptError(const std::string& reason) override;
 
 private:
     // Runs `request` on the context's thread and waits for it; does nothing once detached.

@@ -2,22 +2,26 @@
 
 #include <QCoreApplication>
 #include <QFile>
+#include <QMainWindow>
 #include <QMetaObject>
 #include <QProgressBar>
 #include <QVariant>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <system_error>
 
-#include "app/mainframe.h"
-#include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/statustext.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
-#include "records/recordlistbox.h"
+#include "document/recordlistmodel.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
+#include "settings/settingsaccess.h"
+#include "settings/settingsstore.h"
 
 namespace {
 
@@ -47,12 +51,12 @@ void CSendRun::FailNextThreadStartForTesting()
     g_failNextThreadStart.store(true);
 }
 
-CSendRun::CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+CSendRun::CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
                    CTransportConfig transport, QObject* parent)
     : QObject(parent)
     , m_pFrame(frame)
     , m_pDoc(doc)
-    , m_pRecords(records)
+    , m_pRecords(doc ? doc->RecordModel() : nullptr)
     , m_pProgress(progress)
     , m_transport(std::move(transport))
     , m_host(this, this)
@@ -92,6 +96,7 @@ bool CSendRun::Start(std::unique_ptr<SendJob> job)
     job->pSending = &m_pDoc->m_bSending;
     job->pIdle = &m_pDoc->m_bIdle;
     m_pSending = job->pSending;
+    OpenRunLog();
 
     auto work = [this, job = std::move(job)]() mutable {
         const SendRunResult result = SendWorker(std::move(job));
@@ -154,7 +159,7 @@ void CSendRun::OnWorkerFinished(const SendRunResult& result)
 void CSendRun::ShowStatus(const std::string& text)
 {
     if (m_pFrame)
-        m_pFrame->ShowSendStatus(FromBytes(text));
+        ShowStatusText(m_pFrame.data(), FromBytes(text));
 }
 
 std::optional<std::string> CSendRun::NextRecord(bool reset)
@@ -165,10 +170,52 @@ std::optional<std::string> CSendRun::NextRecord(bool reset)
     if (!reset && !m_bCounted) {
         // Counted when the run reaches the list (after the lock wait), as the loop will see it.
         m_bCounted = true;
-        m_nTotal = ActiveRecordCount(m_pRecords->List());
+        m_nTotal = ActiveRecordCount(m_pRecords->List()) - static_cast<int>(m_heldBack.size());
         UpdateProgress();
     }
-    return m_pRecords->GetNextActiveRecord(reset);
+    std::optional<std::string> text = m_pRecords->GetNextActiveRecord(reset);
+    while (text && m_heldBack.count(static_cast<std::size_t>(m_pRecords->List().Cursor())) > 0) {
+        SkipHeldBack(static_cast<std::size_t>(m_pRecords->List().Cursor()));
+        text = m_pRecords->GetNextActiveRecord(false);
+    }
+    return text;
+}
+
+void CSendRun::OpenRunLog()
+{
+    std::string name = ReadStringWriteBack(settings::kLogFileName);
+    if (name.empty())
+        return;
+    // A document without a file has no folder of its own: its log goes beside the settings.
+    const std::string path = ResolveRunLogPath(name, m_documentPath.empty() ? DefaultSettingsPath() : m_documentPath);
+    std::string error;
+    if (!m_runLog.Open(path, &error) && m_pFrame)
+        ShowStatusText(m_pFrame, FromBytes("The run log cannot be written: " + error));
+}
+
+void CSendRun::SkipHeldBack(std::size_t index)
+{
+    const auto held = m_heldBack.find(index);
+    if (held == m_heldBack.end() || !m_skipped.insert(index).second)
+        return;
+    m_report.AddSkipped(index, held->second.address, held->second.reason);
+    if (m_runLog.IsOpen())
+        (void)m_runLog.Write(std::time(nullptr), index + 1, held->second.address, "skipped", 0, held->second.reason);
+}
+
+void CSendRun::RecordFinished(const RecordOutcome& outcome)
+{
+    if (!m_pRecords || m_pRecords->List().Cursor() < 0)
+        return;
+    const auto index = static_cast<std::size_t>(m_pRecords->List().Cursor());
+    m_report.Add(index, outcome);
+    if (!m_runLog.IsOpen())
+        return;
+    const std::string reply = outcome.kind == RecordOutcome::Kind::Sent && outcome.replyCode > 0
+                                  ? std::to_string(outcome.replyCode)
+                                  : outcome.lastReply;
+    (void)m_runLog.Write(std::time(nullptr), index + 1, outcome.address, RunLogOutcomeWord(outcome.kind),
+                         outcome.attempts, reply);
 }
 
 void CSendRun::MarkRecord(RecordMark mark, int value)
@@ -200,9 +247,19 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 {
     CSendExceptionDlg dialog(m_pFrame.data());
     dialog.SetAddress(address);
+    dialog.SetReason(m_strLastFailure);
+    m_strLastFailure.clear();
     const int answer = dialog.exec();
     ApplyToolTipSetting();
     return answer == CSendExceptionDlg::kNo ? FailureAnswer::Stop : FailureAnswer::Continue;
+}
+
+void CSendRun::ShowAttemptError(const std::string& reason)
+{
+    // The status bar shows it through the pause, until the next attempt's status replaces it.
+    m_strLastFailure = reason;
+    if (!reason.empty())
+        ShowStatus(reason);
 }
 
 void CSendRun::ShowMessage(const std::string& text)

@@ -3,21 +3,26 @@
 #include <QObject>
 #include <QPointer>
 #include <atomic>
+#include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <string>
 #include <thread>
 
+#include "check/preflight.h"
 #include "run/guisendhost.h"
 #include "run/markjournal.h"
+#include "run/runlog.h"
+#include "run/runreport.h"
 #include "run/sendjob.h"
 #include "run/sendworker.h"
 #include "transport/sendmail.h"
 
 class CMailDelivery;
-class CMainFrame;
 class CQuilleryDoc;
-class CRecordListBox;
+class CRecordListModel;
+class QMainWindow;
 class QProgressBar;
 
 // One mailing run of one document, seen from the UI thread: it owns the worker thread, the GUI
@@ -25,7 +30,7 @@ class QProgressBar;
 // worker's requests on the UI thread (status bar, progress, record cursor and marks, message
 // boxes and the Send Exception prompt, all modal over the main frame).
 //
-// Marks go into the record list (repainted, the document's modified flag untouched) and, for a
+// Marks go into the document's records (its views repaint; the modified flag stays untouched) and, for a
 // document that has a file, into its marks journal at once, so a crash or a kill during the run
 // loses none. When the run ends, an unmodified document is saved with its marks and the journal
 // removed; otherwise the journal stays until the document is saved or opened again.
@@ -36,7 +41,7 @@ class CSendRun : public QObject, private CSendUi {
 public:
     // None of the pointers is owned; each may go away during the run (the run then stops using
     // it). `progress` is the status bar's indicator (may be null).
-    CSendRun(CMainFrame* frame, CQuilleryDoc* doc, CRecordListBox* records, QProgressBar* progress,
+    CSendRun(QMainWindow* frame, CQuilleryDoc* doc, QProgressBar* progress,
              CTransportConfig transport, QObject* parent = nullptr);
     ~CSendRun() override;  // as TearDown, without finished()
 
@@ -57,6 +62,14 @@ public:
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
 
+    // Records (indexes) the run passes over, leaving them as they are: those the check before
+    // Send found fault with when the user chose to send only the ready ones. Call before Start.
+    void HoldBack(std::map<std::size_t, HeldBackRecord> records) { m_heldBack = std::move(records); }
+    // What the run did with each record so far.
+    const CRunReport& Report() const { return m_report; }
+    // The run log's path, empty when the run writes none.
+    const std::string& RunLogPath() const { return m_runLog.Path(); }
+
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
 
@@ -70,8 +83,12 @@ private:
     std::optional<std::string> NextRecord(bool reset) override;
     void MarkRecord(RecordMark mark, int value) override;
     FailureAnswer AskAfterFailure(const std::string& address) override;
+    void ShowAttemptError(const std::string& reason) override;
     void ShowMessage(const std::string& text) override;
+    void RecordFinished(const RecordOutcome& outcome) override;
 
+    void OpenRunLog();
+    void SkipHeldBack(std::size_t index);
     void StopWorker();
     void OnWorkerFinished(const SendRunResult& result);
     void JournalMark(std::size_t index, bool sent, bool deactivated);
@@ -80,9 +97,9 @@ private:
     void UpdateProgress();
     void HideProgress();
 
-    QPointer<CMainFrame> m_pFrame;
+    QPointer<QMainWindow> m_pFrame;
     QPointer<CQuilleryDoc> m_pDoc;
-    QPointer<CRecordListBox> m_pRecords;
+    QPointer<CRecordListModel> m_pRecords;
     QPointer<QProgressBar> m_pProgress;
     CTransportConfig m_transport;
     std::unique_ptr<CMailDelivery> m_pDelivery;
@@ -102,8 +119,14 @@ private:
     // A delivered record is marked sent and then deactivated; the two go into one entry.
     std::optional<std::size_t> m_pendingSent;
 
+    std::map<std::size_t, HeldBackRecord> m_heldBack;
+    std::set<std::size_t> m_skipped;
+    CRunLog m_runLog;
+    CRunReport m_report;
+
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;
+    std::string m_strLastFailure;  // why the last attempt failed, for the prompt
     int m_nTotal = 0;
     int m_nDone = 0;
 };

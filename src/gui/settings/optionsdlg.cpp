@@ -13,10 +13,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
+#include "settings/accountgroup.h"
 #include "settings/numberfield.h"
 
 namespace {
@@ -52,6 +53,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
     , m_pMailFormat(new QComboBox)
+    , m_pAccount(new CAccountGroup(m_pMailServer))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -94,6 +96,7 @@ void COptionsDlg::BuildLayout()
 
     auto* left = new QVBoxLayout;
     left->addWidget(server);
+    left->addWidget(m_pAccount);
     left->addWidget(send);
     left->addWidget(exception);
     left->addLayout(logRow);
@@ -148,6 +151,7 @@ void COptionsDlg::WriteControls()
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
     m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
+    m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser), QString::fromStdString(m_strFingerprint));
 }
 
 bool COptionsDlg::ReadControls()
@@ -182,6 +186,10 @@ bool COptionsDlg::ReadControls()
     m_nCharsPerLine = *charsPerLine;
     m_bToolTips = m_pToolTips->isChecked();
     m_nMailFormat = m_pMailFormat->currentIndex() == 1 ? 1 : 0;
+    m_nSecurity = m_pAccount->Security();
+    m_strUser = m_pAccount->User().toStdString();
+    m_strPassword = m_pAccount->Password();
+    m_strFingerprint = m_pAccount->Fingerprint().toStdString();
     return true;
 }
 

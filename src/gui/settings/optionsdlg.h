@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <string>
 
+class CAccountGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -27,6 +29,10 @@ public:
     int m_nCharsPerLine = 0;        // never negative
     bool m_bToolTips = false;
     int m_nMailFormat = 0;          // 0 classic, 1 standard (see MailFormat)
+    int m_nSecurity = 0;       // "Account"/"Security": 0 None, 1 STARTTLS, 2 TLS
+    std::string m_strUser;     // UTF-8; empty for no login
+    QString m_strPassword;     // a newly typed password, empty to keep the stored one
+    std::string m_strFingerprint;  // "Account"/"Certificate Fingerprint"
 
     // Puts the data members into the controls.
     void WriteControls();
@@ -51,6 +57,7 @@ public:
     QLineEdit* CharsPerLineEdit() const { return m_pCharsPerLine; }
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
     QComboBox* MailFormatList() const { return m_pMailFormat; }
+    CAccountGroup* AccountGroup() const { return m_pAccount; }
 
     void accept() override;
 
@@ -68,4 +75,5 @@ private:
     QLineEdit* m_pCharsPerLine;
     QCheckBox* m_pToolTips;
     QComboBox* m_pMailFormat;
+    CAccountGroup* m_pAccount;
 };

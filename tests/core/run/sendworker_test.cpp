@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "run/maildelivery.h"
@@ -39,6 +40,7 @@ public:
     }
     void ShowMessage(const std::string& text) override { events.push_back("message:" + text); }
     void ShowTransportNotice(const std::string& text) override { events.push_back("notice:" + text); }
+    void ReportRecordOutcome(const RecordOutcome& outcome) override { outcomes.push_back(outcome); }
 
     std::vector<std::string> Messages() const
     {
@@ -52,6 +54,7 @@ public:
 
     CRecordList records;
     std::vector<std::string> events;
+    std::vector<RecordOutcome> outcomes;
     int asked = 0;
     int stopAtAsk = 0;  // 0: always continue
 };
@@ -71,8 +74,10 @@ public:
             *error = "scripted failure";
         return result;
     }
+    int LastReplyCode() const override { return attempt <= codes.size() ? codes[attempt - 1] : 0; }
 
     std::vector<bool> script;
+    std::vector<int> codes;  // the server's reply code of each attempt; past its end 0
     std::size_t attempt = 0;
     std::vector<PreparedMail> mails;
     std::vector<std::chrono::steady_clock::time_point> times;
@@ -90,6 +95,8 @@ protected:
         job->nRetryCount = retryCount;
         job->nSleepTime = sleepTime;
         job->pauseUnit = std::chrono::milliseconds(1);
+        job->nPauseBetweenMails = pauseBetweenMails;
+        job->nMailsPerHour = mailsPerHour;
         job->strSubject = subject;
         job->strBody = body;
         job->strEmailField = emailField;
@@ -113,6 +120,8 @@ protected:
     std::atomic<int> sending{0};
     std::atomic<int> idle{1};
     int sleepTime = 0;
+    int pauseBetweenMails = 0;
+    int mailsPerHour = 0;
     std::string subject = "Hi <%FIELD_Name%>";
     std::string body = "Dear <%FIELD_Name%>";
     std::string emailField = "Mail";
@@ -277,3 +286,79 @@ TEST_F(SendWorkerTest, AbortWhileWaitingForTheLockProcessesNoRecord)
 }
 
 }  // namespace
+
+TEST_F(SendWorkerTest, PermanentRefusalFailsAtOnceWhileTemporaryOnesAreRetried)
+{
+    sleepTime = 20;
+    delivery.script = {false, false, false, false, false};
+    delivery.codes = {550, 451, 0, 451, 554};
+    Run(3, {{"A;a@x", 1, 0}, {"B;b@x", 1, 0}, {"C;c@x", 1, 0}});
+    EXPECT_EQ(host.events, (std::vector<std::string>{
+                               Status("a@x", 0, 0, 0), Status("a@x", 0, 1, 1), "ask:a@x", "mark:deactivate=1",
+                               Status("b@x", 0, 1, 0), Status("b@x", 0, 1, 1), Status("b@x", 0, 1, 2),
+                               Status("b@x", 0, 1, 3), Status("b@x", 0, 2, 3), "ask:b@x", "mark:deactivate=1",
+                               Status("c@x", 0, 2, 0), Status("c@x", 0, 3, 1), "ask:c@x", "mark:deactivate=1", "reset",
+                               "message:Message sent, but not to all selected destinations."}));
+    ASSERT_EQ(host.outcomes.size(), 3u);
+    const int attempts[] = {1, 3, 1};
+    const int codes[] = {550, 451, 554};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(host.outcomes[i].kind, RecordOutcome::Kind::Failed);
+        EXPECT_EQ(host.outcomes[i].attempts, attempts[i]);
+        EXPECT_EQ(host.outcomes[i].replyCode, codes[i]);
+        EXPECT_EQ(host.outcomes[i].lastReply, "scripted failure");
+    }
+}
+
+TEST_F(SendWorkerTest, OutcomesSayHowEachRecordEnded)
+{
+    delivery.script = {false, true, false};
+    delivery.codes = {421, 250, 0};
+    delivery.onAttempt = [this] {
+        if (delivery.attempt == 2)
+            sending = 0;
+    };
+    Run(3, {{"A;a@x", 1, 0}, {"B;b@x", 1, 0}});
+    ASSERT_EQ(host.outcomes.size(), 2u);
+    EXPECT_EQ(host.outcomes[0].kind, RecordOutcome::Kind::Sent);
+    EXPECT_EQ(host.outcomes[0].address, "a@x");
+    EXPECT_EQ(host.outcomes[0].attempts, 2);
+    EXPECT_EQ(host.outcomes[0].replyCode, 250);
+    EXPECT_EQ(host.outcomes[0].lastReply, "");
+    EXPECT_EQ(host.outcomes[1].kind, RecordOutcome::Kind::Aborted);
+    EXPECT_EQ(host.outcomes[1].attempts, 1);
+    EXPECT_EQ(host.records.GetRecord(1).active, 1);
+}
+
+TEST_F(SendWorkerTest, PaceSpacesTheRecordsAndAbortCutsItShort)
+{
+    pauseBetweenMails = 60;
+    Run(1, {{"A;a@x", 1, 0}, {"B;b@x", 1, 0}});
+    ASSERT_EQ(delivery.times.size(), 2u);
+    EXPECT_GE(delivery.times[1] - delivery.times[0], std::chrono::milliseconds(60));
+
+    pauseBetweenMails = 0;
+    mailsPerHour = 36000;  // one mail per 100 ms
+    delivery.times.clear();
+    Run(1, {{"A;a@x", 1, 0}, {"B;b@x", 1, 0}, {"C;c@x", 1, 0}});
+    ASSERT_EQ(delivery.times.size(), 3u);
+    EXPECT_GE(delivery.times[1] - delivery.times[0], std::chrono::milliseconds(100));
+    EXPECT_GE(delivery.times[2] - delivery.times[1], std::chrono::milliseconds(100));
+
+    // An hour's pause ends as soon as the run is aborted; the waiting record keeps its marks.
+    pauseBetweenMails = 3600000;
+    delivery.times.clear();
+    std::thread aborter([this] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(200));
+        sending = 0;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    const SendRunResult result = Run(1, {{"A;a@x", 1, 0}, {"B;b@x", 1, 0}});
+    aborter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(10));
+    EXPECT_EQ(result.end, SendRunEnd::Aborted);
+    EXPECT_EQ(delivery.times.size(), 1u);
+    EXPECT_EQ(host.records.GetRecord(1).active, 1);
+    EXPECT_EQ(host.records.GetRecord(1).sent, 0);
+}

@@ -116,21 +116,21 @@ TEST_F(SendMailTest, ScriptedFailures) {
     struct Case {
         const char* name;
         std::vector<std::string> steps;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {"refused_recipient",
          {"send:220-first\\r\\n220 second\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
           "send:550 no such user\\r\\n", "line", "close"},
-         "RCPT failed: the server answered 550, expected 250"},
+         "RCPT failed: the server answered 550, expected 250: \"550 no such user\""},
         {"dropped_after_greeting", {"send:220 hi\\r\\n", "line", "close"}, "HELO failed: connection closed by the server"},
         {"never_answers", {"hang"}, "greeting failed: connection timed out"},
         {"reply_without_lf", {"send:220 hi", "hang"}, "greeting failed: connection timed out"},
-        {"garbage_code", {"send:hello\\r\\n", "line", "close"}, "greeting failed: the server answered 0, expected 220"},
+        {"garbage_code", {"send:hello\\r\\n", "line", "close"}, "greeting failed: the server answered 0, expected 220: \"hello\""},
         {"endless_continuation", {"repeat:5000:220-more\\r\\n", "line", "close"},
          "greeting failed: the reply has too many lines"},
         {"overlong_refusal", {"send:220 hi\\r\\n", "line", "send:554", "repeat:20000:xxxxxxxxxx", "send:\\r\\n", "line",
-          "close"}, "HELO failed: the server answered 554, expected 250"},
+          "close"}, "HELO failed: the server answered 554, expected 250: \"554" + std::string(300 - 3, 'x') + "...\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -246,4 +246,41 @@ TEST_F(SendMailTest, AddressThatWouldAddParametersIsRefusedBeforeConnecting) {
     EXPECT_EQ(error, "the recipient address 'ann@example.org>NOTIFY=NEVER' holds a character no address may hold");
     scripted.Stop();
     EXPECT_EQ(ReadWholeFile(transcriptFolder.File("transcript")).find("MAIL"), std::string::npos);
+}
+
+TEST_F(SendMailTest, ReplyCodeTellsAPermanentRefusalFromOthers) {
+    struct Case {
+        const char* name;
+        std::vector<std::string> steps;
+        int replyCode;
+    };
+    const Case cases[] = {
+        {"refused_for_good",
+         {"send:220 hi\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
+          "send:550 5.1.1 no such user\\r\\n", "line", "close"},
+         550},
+        {"refused_for_now",
+         {"send:220 hi\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
+          "send:451 4.3.0 try later\\r\\n", "line", "close"},
+         451},
+        {"greeting_refused", {"send:554 no service\\r\\n", "line", "close"}, 554},
+        {"dropped_after_greeting", {"send:220 hi\\r\\n", "line", "close"}, 220},
+        {"never_answers", {"hang"}, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CTempFolder transcriptFolder;
+        CServerProcess scripted;
+        ASSERT_TRUE(StartScripted(scripted, transcriptFolder, c.steps));
+        config.server = "127.0.0.1:" + std::to_string(scripted.Port());
+        config.timeout = 1s;
+        int replyCode = -1;
+        EXPECT_FALSE(SendMail(config, "ann@example.org", "S", "B", {}, &host, nullptr, &replyCode));
+        EXPECT_EQ(replyCode, c.replyCode);
+        scripted.Stop();
+    }
+    StartRealServer();
+    int replyCode = -1;
+    ASSERT_TRUE(SendMail(config, "ann@example.org", "S", "B", {}, &host, nullptr, &replyCode));
+    EXPECT_EQ(replyCode, 250);
 }

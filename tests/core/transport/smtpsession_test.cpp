@@ -45,7 +45,7 @@ TEST(SmtpSession, RefusedRecipientEndsWithQuitAndNoData) {
     CScriptedSocket socket("220 ready\r\n250 hi\r\n250 ok\r\n550 no such user\r\n");
     std::string error;
     EXPECT_FALSE(Deliver(socket, "ann@example.org bob@example.org", &error));
-    EXPECT_EQ(error, "RCPT failed: the server answered 550, expected 250");
+    EXPECT_EQ(error, "RCPT failed: the server answered 550, expected 250: \"550 no such user\"");
     EXPECT_EQ(socket.log, (Log{"connect mail.example.org smtp", "put HELO client.example.org\r\n",
                                "put MAIL From:<me@example.org>\r\n", "put RCPT To: <ann@example.org>\r\n",
                                "put QUIT\r\n", "close"}));

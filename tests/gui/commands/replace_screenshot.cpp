@@ -15,7 +15,7 @@
 #include "app/editcommands.h"
 #include "app/mainframe.h"
 #include "app/replacedlg.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "recordfiles/recordfilecommands.h"
 
 namespace {

@@ -37,13 +37,13 @@ void TestAddressLines::newDocument_foldedUntilTheButtonOpensThem()
     QVERIFY(!doc.IsModified());
     QTest::keyClicks(lines->CcEdit(), "<%FIELD_Boss%>");
     lines->ReplyToEdit()->insert(QString::fromUtf8("b\xc3\xbc" "ro@example.com"));  // not typable by keyClicks
-    QCOMPARE(doc.m_extras.cc, std::string("<%FIELD_Boss%>"));
-    QCOMPARE(doc.m_extras.replyTo, std::string("b\xc3\xbc" "ro@example.com"));
-    QVERIFY(doc.m_extras.bcc.empty());
+    QCOMPARE(doc.Extras().cc, std::string("<%FIELD_Boss%>"));
+    QCOMPARE(doc.Extras().replyTo, std::string("b\xc3\xbc" "ro@example.com"));
+    QVERIFY(doc.Extras().bcc.empty());
     QVERIFY(doc.IsModified());
-    QVERIFY(!doc.m_extras.sendHtml);
+    QVERIFY(!doc.Extras().sendHtml);
     lines->HtmlCheck()->click();
-    QVERIFY(doc.m_extras.sendHtml);
+    QVERIFY(doc.Extras().sendHtml);
 }
 
 void TestAddressLines::openedDocument_showsItsValuesAndSavesEdits()

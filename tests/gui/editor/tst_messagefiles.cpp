@@ -22,10 +22,7 @@ struct Document {
 
     Document(const std::string& subject, const std::string& body)
     {
-        CPaneSet panes;
-        panes.message = message.get();
-        doc.SetPanes(panes);
-        message->SetPanes(panes);
+        doc.SetWindow(message.get());
         message->SetSubject(subject);
         message->SetBody(body);
         doc.SetModifiedFlag(false);

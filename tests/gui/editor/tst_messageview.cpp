@@ -274,11 +274,6 @@ void TestMessageView::activation_takesOverAnOpenRecordEdit()
     auto* destinations = new CDestinationsView(&doc);
     layout->addWidget(message);
     layout->addWidget(destinations);
-    CPaneSet panes;
-    panes.message = message;
-    panes.destinations = destinations;
-    message->SetPanes(panes);
-    destinations->SetPanes(panes);
     destinations->SetRecords({CRecord{"old", 1, 0}, CRecord{"other", 1, 0}});
     window.show();
     QVERIFY(QTest::qWaitForWindowActive(&window));

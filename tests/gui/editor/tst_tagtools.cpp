@@ -32,13 +32,7 @@ struct Tools {
 
     Tools()
     {
-        CPaneSet panes;
-        panes.message = message.get();
-        panes.editTools = tools.get();
-        panes.database = database.get();
-        message->SetPanes(panes);
-        tools->SetPanes(panes);
-        database->SetPanes(panes);
+        QObject::connect(tools.get(), &CEditToolsView::insertRequested, message.get(), &CMessageView::InsertText);
     }
 };
 

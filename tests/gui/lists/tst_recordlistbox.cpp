@@ -3,11 +3,11 @@
 #include <QTest>
 
 #include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 #include "guitestsupport.h"
 #include "listtestsupport.h"
 #include "records/inplaceedit.h"
 #include "records/recordlistbox.h"
-#include "records/recordlistmodel.h"
 
 using Texts_t = std::vector<std::string>;
 

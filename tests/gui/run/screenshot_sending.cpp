@@ -14,11 +14,11 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "app/sendcommands.h"
 #include "editor/messageview.h"
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
-#include "run/sendcommands.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
 #include "serverprocess.h"
@@ -53,6 +53,7 @@ int main(int argc, char** argv)
     (void)WriteInt(kSleepTime, 5);
     (void)WriteInt(kExceptionDialogDefault, 0);
     (void)WriteInt(kExceptionDialogTimeout, 10);
+    (void)WriteInt(kConfirmSend, 0);
 
     CTempFolder mails;
     CServerProcess server;

@@ -18,6 +18,7 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
+#include "app/sendcommands.h"
 #include "document/quillerydoc.h"
 #include "editor/messageview.h"
 #include "guitestsupport.h"
@@ -25,7 +26,6 @@
 #include "records/recordlistbox.h"
 #include "run/maillock.h"
 #include "run/markjournal.h"
-#include "run/sendcommands.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
@@ -105,6 +105,7 @@ void TestSendRun::init()
     QVERIFY(WriteInt(kExceptionDialogDefault, 0));
     QVERIFY(WriteInt(kExceptionDialogTimeout, 1));
     QVERIFY(WriteInt(kSocketTimeout, 10));
+    QVERIFY(WriteInt(kConfirmSend, 0));
 
     m_frame = std::make_unique<CMainFrame>();
     m_commands = InstallSendCommands(m_frame.get());
@@ -155,11 +156,11 @@ bool TestSendRun::StartSmtpServer()
 
 bool TestSendRun::StartFailingServer()
 {
-    // Refuses the greeting, then goes away: the first attempt fails at once and later ones find
-    // nobody listening, which fails just as fast.
+    // Refuses the greeting for now (a temporary 421, so the run retries), then goes away: the
+    // first attempt fails at once and later ones find nobody listening, which fails just as fast.
     std::string error;
     if (!m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/scripted_smtp_server.py",
-                          m_mailFolder->File("transcript"), "--lifetime", "30", "send:554 No service here\\r\\n",
+                          m_mailFolder->File("transcript"), "--lifetime", "30", "send:421 Service not available, try later\\r\\n",
                           "close"},
                          10000, &error)) {
         qWarning("%s", error.c_str());
@@ -275,11 +276,21 @@ void TestSendRun::FailingServerRetriesThenPromptTakesDefault()
     QVERIFY(WaitForRunEnd());
 
     const std::string x = "x@example.com";
-    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), ToQ(FormatSendStatus(x, 0, 0, 1)),
+    // Each failed attempt's reason shows through the pause that follows it.
+    const QString refused =
+        QStringLiteral("greeting failed: the server answered 421, expected 220: \"421 Service not available, try later\"");
+    // The second attempt finds the server gone or going: either way it fails with a reason.
+    QCOMPARE(m_statuses.size(), 6);
+    const QString gone = m_statuses.at(3);
+    QVERIFY2(gone.startsWith(QStringLiteral("cannot connect to 127.0.0.1: ")) ||
+                 gone.startsWith(QStringLiteral("greeting failed: ")),
+             qPrintable(gone));
+    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), refused, ToQ(FormatSendStatus(x, 0, 0, 1)), gone,
                                       ToQ(FormatSendStatus(x, 0, 0, 2)), ToQ(FormatSendStatus(x, 0, 1, 2))}));
-    QVERIFY(m_statuses.at(1).endsWith(QStringLiteral(" 1st retry")));
-    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 2nd retry")));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.")});
+    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 1st retry")));
+    QVERIFY(m_statuses.at(4).endsWith(QStringLiteral(" 2nd retry")));
+    // The prompt names the last attempt's failure on a line under its text.
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.\n") + gone});
     QCOMPARE(secondsAtPrompt, QStringLiteral("1"));
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSentNotToAll)});
     QVERIFY(responder.allOverMainWindow);
@@ -293,7 +304,7 @@ void TestSendRun::StopAtPromptLeavesLaterRecordsActiveAndMarksDurable()
     QVERIFY(StartSmtpServer());
     QVERIFY(WriteInt(settings::kExceptionDialogTimeout, 30));
     // The server refuses the mistyped address of the second record.
-    RecordList()->SetRecords(Records({"a@example.com", "b@example..com", "c@example.com"}));
+    RecordList()->SetRecords(Records({"a@example.com", "defer-b@example.com", "c@example.com"}));
     const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("stop.qlr"));
     QVERIFY(m_child->SaveTo(path));
     const std::string nativePath = QFile::encodeName(path).toStdString();
@@ -318,7 +329,9 @@ void TestSendRun::StopAtPromptLeavesLaterRecordsActiveAndMarksDurable()
     QVERIFY(atPrompt.ok);
     QCOMPARE(atPrompt.sent, (std::vector<int>{1, 0, 0}));
     QCOMPARE(atPrompt.active, (std::vector<int>{0, 1, 1}));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'b@example..com'.")});
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-b@example.com'.\nRCPT failed: the "
+                                                           "server answered 451, expected 250: \"451 4.3.0 Try again "
+                                                           "later\"")});
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kErrorWhileSending)});
     QCOMPARE(Marks(true), (std::vector<int>{1, 0, 0}));
     QCOMPARE(Marks(false), (std::vector<int>{0, 1, 1}));
@@ -481,13 +494,13 @@ void TestSendRun::FrameDestroyedDuringRunEndsWorkerAndKeepsMarks()
     QVERIFY(StartSmtpServer());
     QVERIFY(WriteInt(settings::kRetryCount, 2));
     QVERIFY(WriteInt(settings::kSleepTime, 60));
-    RecordList()->SetRecords(Records({"a@example.com", "b@example..com"}));
+    RecordList()->SetRecords(Records({"a@example.com", "defer-b@example.com"}));
     const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("quit.qlr"));
     QVERIFY(m_child->SaveTo(path));
     QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
     CModalResponder responder;
     Send();
-    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.contains(ToQ(FormatSendStatus("b@example..com", 1, 0, 0))), 10000);
+    QTRY_VERIFY_WITH_TIMEOUT(m_statuses.contains(ToQ(FormatSendStatus("defer-b@example.com", 1, 0, 0))), 10000);
     QTest::qWait(300);
 
     QElapsedTimer clock;

@@ -9,7 +9,7 @@
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "document/quillerydoc.h"

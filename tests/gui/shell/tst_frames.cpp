@@ -1,4 +1,5 @@
 #include <QLabel>
+#include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
 #include <QScrollArea>
@@ -14,7 +15,7 @@
 #include "app/commandids.h"
 #include "app/keyindicators.h"
 #include "app/mainframe.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
 #include "editor/messageview.h"
@@ -95,7 +96,8 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
     frame.NewDocument();
     const QList<QMenu*> menus = frame.VisibleMenus();
     QCOMPARE(Entries(menus.at(0)), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S",
-                                                "Save &As...", "-", "Send Options", "Send", "Abort send", "-",
+                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send",
+                                                "Abort send", "-",
                                                 "Recent File", "-", "E&xit"}));
     QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                                 "&Paste\tCtrl+V", "-", "Select All\tCtrl+A", "-", "&Find...",
@@ -236,8 +238,11 @@ void TestFrames::ChildFrame_GridHoldsThePanesAtTheirStartSizes()
     QVERIFY(child->parentWidget()->isMaximized());
 
     const CPaneSet& panes = child->Panes();
-    QCOMPARE(child->Document()->Panes().message, panes.message);
-    QCOMPARE(child->Document()->Panes().database, panes.database);
+    // The panes show the window's own document.
+    child->Document()->SetSubject("Shown");
+    QCOMPARE(panes.message->SubjectEdit()->text(), QStringLiteral("Shown"));
+    child->Document()->SetSeparator("#");
+    QCOMPARE(panes.database->SeparatorEdit()->text(), QStringLiteral("#"));
     QCOMPARE(PaneIn(child->TopSplitter(), 0), panes.message);
     QCOMPARE(PaneIn(child->TopSplitter(), 1), panes.editTools);
     QCOMPARE(PaneIn(child->BottomSplitter(), 0), panes.destinations);

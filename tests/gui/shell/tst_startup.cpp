@@ -5,7 +5,7 @@
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "app/quilleryapp.h"
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "document/quillerydoc.h"
@@ -68,8 +68,8 @@ void TestStartup::DocumentPath_OpensThatDocumentOnly()
     QCOMPARE(doc->PathName(), path);
     QCOMPARE(doc->Title(), QStringLiteral("autumn.qlr"));
     QVERIFY(!doc->IsModified());
-    QCOMPARE(doc->Panes().message->Subject(), std::string("Autumn letter"));
-    QCOMPARE(doc->Panes().database->Separator(), std::string(","));
+    QCOMPARE(children.constFirst()->Panes().message->Subject(), std::string("Autumn letter"));
+    QCOMPARE(children.constFirst()->Panes().database->Separator(), std::string(","));
 }
 
 void TestStartup::BadDocumentPath_EndsTheProgramWithMessage_data()

@@ -2,13 +2,14 @@
 
 #include <QAbstractListModel>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "records/recordlist.h"
 
-// The Qt model over one document's core record list (CRecordList), which it owns. One row
+// The Qt model over one document's core record list (CRecordList). One row
 // per record; no painting here (CRecordListDelegate does that). Rows are read on demand, so
 // a list of 100,000 records costs nothing per record beyond the core list itself.
 //
@@ -21,7 +22,10 @@ class CRecordListModel : public QAbstractListModel {
 public:
     enum Role { ActiveRole = Qt::UserRole + 1, SentRole, PreviewedRole };
 
-    explicit CRecordListModel(QObject* parent = nullptr);
+    // Works on `list` (not owned; it must outlive the model), or on a list of its own when
+    // `list` is null. An empty list gets one default record.
+    explicit CRecordListModel(CRecordList* list = nullptr, QObject* parent = nullptr);
+    ~CRecordListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -30,7 +34,7 @@ public:
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
-    const CRecordList& List() const { return m_list; }
+    const CRecordList& List() const { return *m_list; }
 
     // Replaces every record; an empty vector leaves one default record.
     void SetRecords(std::vector<CRecord> records);
@@ -57,6 +61,7 @@ private:
     void RowChanged(int row, const QList<int>& roles);
     void EnsureOneRecord();
 
-    CRecordList m_list;
+    std::unique_ptr<CRecordList> m_ownList;
+    CRecordList* m_list;
     int m_nPreviewedIndex = -1;
 };

@@ -1,15 +1,19 @@
-#include "records/fieldlistmodel.h"
+#include "document/fieldlistmodel.h"
 
 #include "common/latin1.h"
 
-CFieldListModel::CFieldListModel(QObject* parent)
+CFieldListModel::CFieldListModel(std::vector<std::string>* names, QObject* parent)
     : QAbstractListModel(parent)
+    , m_ownNames(names ? nullptr : std::make_unique<std::vector<std::string>>())
+    , m_names(names ? names : m_ownNames.get())
 {
 }
 
+CFieldListModel::~CFieldListModel() = default;
+
 int CFieldListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_names.size());
+    return parent.isValid() ? 0 : static_cast<int>(m_names->size());
 }
 
 QVariant CFieldListModel::data(const QModelIndex& index, int role) const
@@ -19,7 +23,7 @@ QVariant CFieldListModel::data(const QModelIndex& index, int role) const
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
-        return FromBytes(m_names[static_cast<std::size_t>(index.row())]);
+        return FromBytes((*m_names)[static_cast<std::size_t>(index.row())]);
     case PreviewedRole:
         return index.row() == m_nPreviewedIndex;
     default:
@@ -31,7 +35,7 @@ bool CFieldListModel::setData(const QModelIndex& index, const QVariant& value, i
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
-    m_names[static_cast<std::size_t>(index.row())] = ToBytes(value.toString());
+    (*m_names)[static_cast<std::size_t>(index.row())] = ToBytes(value.toString());
     emit dataChanged(index, index, {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -48,7 +52,7 @@ bool CFieldListModel::insertRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    m_names.insert(m_names.begin() + row, static_cast<std::size_t>(count), std::string());
+    m_names->insert(m_names->begin() + row, static_cast<std::size_t>(count), std::string());
     if (m_nPreviewedIndex >= row)
         m_nPreviewedIndex += count;
     endInsertRows();
@@ -60,7 +64,7 @@ bool CFieldListModel::removeRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
-    m_names.erase(m_names.begin() + row, m_names.begin() + row + count);
+    m_names->erase(m_names->begin() + row, m_names->begin() + row + count);
     if (m_nPreviewedIndex >= row + count)
         m_nPreviewedIndex -= count;
     else if (m_nPreviewedIndex >= row)
@@ -73,13 +77,13 @@ std::string CFieldListModel::Name(int row) const
 {
     if (row < 0 || row >= rowCount())
         return {};
-    return m_names[static_cast<std::size_t>(row)];
+    return (*m_names)[static_cast<std::size_t>(row)];
 }
 
 void CFieldListModel::SetNames(std::vector<std::string> names)
 {
     beginResetModel();
-    m_names = std::move(names);
+    *m_names = std::move(names);
     m_nPreviewedIndex = -1;
     endResetModel();
 }
@@ -87,9 +91,12 @@ void CFieldListModel::SetNames(std::vector<std::string> names)
 void CFieldListModel::InsertName(int row, std::string name)
 {
     const int at = (row < 0 || row > rowCount()) ? rowCount() : row;
-    insertRows(at, 1);
-    m_names[static_cast<std::size_t>(at)] = std::move(name);
-    emit dataChanged(index(at), index(at));
+    // One insertion with its name, so observers see the new entry once.
+    beginInsertRows(QModelIndex(), at, at);
+    m_names->insert(m_names->begin() + at, std::move(name));
+    if (m_nPreviewedIndex >= at)
+        ++m_nPreviewedIndex;
+    endInsertRows();
 }
 
 void CFieldListModel::SetPreviewedIndex(int row)

@@ -1,4 +1,4 @@
-#include "recordfiles/recordcommandwiring.h"
+#include "app/recordcommandwiring.h"
 
 #include <QAction>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 
 #include <QEvent>
 #include <QObject>

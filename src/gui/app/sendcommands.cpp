@@ -1,4 +1,4 @@
-#include "run/sendcommands.h"
+#include "app/sendcommands.h"
 
 #include <QAction>
 #include <QCoreApplication>
@@ -18,12 +18,13 @@
 #include "app/mainframe.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
-#include "editor/messageview.h"
-#include "records/destinationsview.h"
-#include "records/recordlistbox.h"
-#include "recordfiles/databaseview.h"
+#include "settings/accountsettings.h"
 #include "run/maillock.h"
+#include "run/runreportdlg.h"
+#include "app/sendcheck.h"
+#include "app/sendtest.h"
 #include "run/sendjob.h"
 #include "transport/mailextras.h"
 #include "run/sendrun.h"
@@ -35,21 +36,13 @@
 
 namespace {
 
-CRecordListBox* RecordListOf(const CChildFrame* child)
-{
-    CDestinationsView* pane = child->Panes().destinations;
-    return pane ? pane->findChild<CRecordListBox*>() : nullptr;
-}
-
 // Whether a classic run would send text of this mailing altered or undeclared.
-bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordListBox* records)
+bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordList& records)
 {
     if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender) ||
         ClassicFormAltersText(job.strCc) || ClassicFormAltersText(job.strBcc) || ClassicFormAltersText(job.strReplyTo))
         return true;
-    if (!records)
-        return false;
-    for (const CRecord& record : records->List().Records()) {
+    for (const CRecord& record : records.Records()) {
         if (record.active != 0 && ClassicFormAltersText(record.text))
             return true;
     }
@@ -92,6 +85,9 @@ CSendCommands::CSendCommands(CMainFrame* frame)
 
     connect(frame->Action(command::kSend), &QAction::triggered, this, &CSendCommands::Send);
     connect(frame->Action(command::kAbortSend), &QAction::triggered, this, &CSendCommands::AbortSend);
+    connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
+    connect(frame->Action(command::kSendTest), &QAction::triggered, this,
+            [this] { RunSendTest(m_pFrame, m_pFrame->ActiveChildFrame()); });
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
@@ -127,6 +123,23 @@ void CSendCommands::UpdateCommandStates()
 
 void CSendCommands::Send()
 {
+    SendWith(std::nullopt);
+}
+
+void CSendCommands::CheckMailing()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child)
+        return;
+    auto heldBack = CheckBeforeSend(m_pFrame, child, true);
+    // The answer may come long after the list opened: Send's own rule decides then.
+    UpdateCommandStates();
+    if (heldBack && m_pFrame->ActiveChildFrame() == child && m_pFrame->Action(command::kSend)->isEnabled())
+        SendWith(std::move(heldBack));
+}
+
+void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked)
+{
     CChildFrame* child = m_pFrame->ActiveChildFrame();
     if (!child || child->Document()->m_bIdle.load() == 0)
         return;
@@ -139,44 +152,56 @@ void CSendCommands::Send()
             return;
         }
     }
-    if (!StartRun(child, server, sender))
+    if (!checked) {
+        bool asked = false;
+        std::size_t count = 0;
+        checked = CheckBeforeSend(m_pFrame, child, false, &asked, &count);
+        if (!checked)
+            return;
+        // The check list, when it was shown, was the question already.
+        if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
+            return;
+    }
+    if (!StartRun(child, server, sender, std::move(*checked)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
-bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender)
+bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                            std::map<std::size_t, HeldBackRecord> heldBack)
 {
     CQuilleryDoc* doc = child->Document();
-    const CPaneSet& panes = child->Panes();
-    CRecordListBox* records = RecordListOf(child);
-    if (records)
-        records->CommitEdit();
+    doc->CommitRecordEdit();
 
     using namespace settings;
     auto job = std::make_unique<SendJob>();
     job->nRetryCount = ReadInt(kRetryCount);
     job->nSleepTime = ReadInt(kSleepTime);
     job->nCharsPerLine = ReadIntWriteBack(kCharsPerLine);
+    job->nPauseBetweenMails = ReadIntWriteBack(kPauseBetweenMails);
+    job->nMailsPerHour = ReadIntWriteBack(kMailsPerHour);
     // Both keys exist after the first Send; a file that cannot be written changes nothing else.
     (void)WriteInt(kRetryCount, job->nRetryCount);
     (void)WriteInt(kSleepTime, job->nSleepTime);
-    job->strBody = panes.message->Body();
-    job->strSubject = panes.message->Subject();
-    job->strCc = doc->m_extras.cc;
-    job->strBcc = doc->m_extras.bcc;
-    job->strReplyTo = doc->m_extras.replyTo;
-    job->bSendHtml = doc->m_extras.sendHtml;
-    job->strEmailField = panes.database->EmailFieldName();
-    job->strSeparator = panes.database->Separator();
-    // A copy: the data-fields pane may rebuild the document's list while the run reads it.
+    // Copies: the user may edit the document while the run reads them.
+    job->strBody = doc->Body();
+    job->strSubject = doc->Subject();
+    job->strEmailField = doc->EmailFieldName();
+    job->strSeparator = doc->Separator();
+    job->strCc = doc->Extras().cc;
+    job->strBcc = doc->Extras().bcc;
+    job->strReplyTo = doc->Extras().replyTo;
+    job->bSendHtml = doc->Extras().sendHtml;
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
+    if (!LoadRunAccount(m_pFrame, &transport.account))
+        return false;
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
-    if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, records))
+    if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
     if (transport.mailFormat == MailFormat::Classic && job->bSendHtml) {
         ShowMessage(m_pFrame, QString::fromUtf8(kHtmlNeedsStandardForm), QMessageBox::Information);
@@ -185,7 +210,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
-    auto* run = new CSendRun(m_pFrame, doc, records, m_pProgress, std::move(transport), this);
+    auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
+    run->HoldBack(std::move(heldBack));
     if (!run->Start(std::move(job))) {
         delete run;
         return false;
@@ -218,6 +244,12 @@ void CSendCommands::OnRunFinished(CSendRun* run)
             m_runs.erase(it);
             break;
         }
+    }
+    // The report follows the run's closing message boxes; a run torn down (its window or the
+    // program going) has nobody to report to.
+    if (run->Result() && !run->Report().Entries().empty()) {
+        auto* report = new CRunReportDlg(m_pFrame, run->Report(), doc);
+        report->show();
     }
     run->deleteLater();
     // Queued: a run may end while the frame itself is being taken down.

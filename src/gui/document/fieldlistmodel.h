@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAbstractListModel>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,7 +14,10 @@ class CFieldListModel : public QAbstractListModel {
 public:
     enum Role { PreviewedRole = Qt::UserRole + 1 };
 
-    explicit CFieldListModel(QObject* parent = nullptr);
+    // Works on `names` (not owned; it must outlive the model), or on a list of its own when
+    // `names` is null.
+    explicit CFieldListModel(std::vector<std::string>* names = nullptr, QObject* parent = nullptr);
+    ~CFieldListModel() override;
 
     int rowCount(const QModelIndex& parent = QModelIndex()) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
@@ -22,7 +26,7 @@ public:
     bool insertRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
     bool removeRows(int row, int count, const QModelIndex& parent = QModelIndex()) override;
 
-    const std::vector<std::string>& Names() const { return m_names; }
+    const std::vector<std::string>& Names() const { return *m_names; }
     // The name of `row`; empty for an empty name or a row that does not exist.
     std::string Name(int row) const;
     // Replaces every name (an empty vector leaves the list empty).
@@ -37,6 +41,7 @@ public:
     void RefreshAll();
 
 private:
-    std::vector<std::string> m_names;
+    std::unique_ptr<std::vector<std::string>> m_ownNames;
+    std::vector<std::string>* m_names;
     int m_nPreviewedIndex = -1;
 };

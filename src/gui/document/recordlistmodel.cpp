@@ -1,23 +1,27 @@
-#include "records/recordlistmodel.h"
+#include "document/recordlistmodel.h"
 
 #include "common/latin1.h"
 
-CRecordListModel::CRecordListModel(QObject* parent)
+CRecordListModel::CRecordListModel(CRecordList* list, QObject* parent)
     : QAbstractListModel(parent)
+    , m_ownList(list ? nullptr : std::make_unique<CRecordList>())
+    , m_list(list ? list : m_ownList.get())
 {
-    m_list.Append(CRecord{});
+    EnsureOneRecord();
 }
+
+CRecordListModel::~CRecordListModel() = default;
 
 int CRecordListModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : static_cast<int>(m_list.GetCount());
+    return parent.isValid() ? 0 : static_cast<int>(m_list->GetCount());
 }
 
 QVariant CRecordListModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid() || index.row() >= rowCount())
         return {};
-    const CRecord& record = m_list.GetRecord(static_cast<std::size_t>(index.row()));
+    const CRecord& record = m_list->GetRecord(static_cast<std::size_t>(index.row()));
     switch (role) {
     case Qt::DisplayRole:
     case Qt::EditRole:
@@ -37,7 +41,7 @@ bool CRecordListModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
-    m_list.SetText(static_cast<std::size_t>(index.row()), ToBytes(value.toString()));
+    m_list->SetText(static_cast<std::size_t>(index.row()), ToBytes(value.toString()));
     RowChanged(index.row(), {Qt::DisplayRole, Qt::EditRole});
     return true;
 }
@@ -54,7 +58,7 @@ bool CRecordListModel::insertRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
         return false;
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    m_list.InsertRange(static_cast<std::size_t>(row), std::vector<CRecord>(static_cast<std::size_t>(count)));
+    m_list->InsertRange(static_cast<std::size_t>(row), std::vector<CRecord>(static_cast<std::size_t>(count)));
     if (m_nPreviewedIndex >= row)
         m_nPreviewedIndex += count;
     endInsertRows();
@@ -66,7 +70,7 @@ bool CRecordListModel::removeRows(int row, int count, const QModelIndex& parent)
     if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
         return false;
     beginRemoveRows(QModelIndex(), row, row + count - 1);
-    m_list.EraseRange(static_cast<std::size_t>(row), static_cast<std::size_t>(count));
+    m_list->EraseRange(static_cast<std::size_t>(row), static_cast<std::size_t>(count));
     // The pressed mark follows its record; it goes when its record goes.
     if (m_nPreviewedIndex >= row + count)
         m_nPreviewedIndex -= count;
@@ -79,7 +83,7 @@ bool CRecordListModel::removeRows(int row, int count, const QModelIndex& parent)
 void CRecordListModel::SetRecords(std::vector<CRecord> records)
 {
     beginResetModel();
-    m_list.Assign(std::move(records));
+    m_list->Assign(std::move(records));
     m_nPreviewedIndex = -1;
     EnsureOneRecord();
     endResetModel();
@@ -88,7 +92,7 @@ void CRecordListModel::SetRecords(std::vector<CRecord> records)
 void CRecordListModel::ChangeRecords(const std::function<void(CRecordList&)>& change)
 {
     beginResetModel();
-    change(m_list);
+    change(*m_list);
     m_nPreviewedIndex = -1;
     EnsureOneRecord();
     endResetModel();
@@ -99,7 +103,7 @@ void CRecordListModel::ToggleActive(int row)
     if (row < 0 || row >= rowCount())
         return;
     const auto index = static_cast<std::size_t>(row);
-    m_list.SetActive(index, m_list.GetRecord(index).active != 0 ? 0 : 1);
+    m_list->SetActive(index, m_list->GetRecord(index).active != 0 ? 0 : 1);
     RowChanged(row, {ActiveRole});
 }
 
@@ -108,25 +112,25 @@ void CRecordListModel::ToggleSent(int row)
     if (row < 0 || row >= rowCount())
         return;
     const auto index = static_cast<std::size_t>(row);
-    m_list.SetSent(index, m_list.GetRecord(index).sent != 0 ? 0 : 1);
+    m_list->SetSent(index, m_list->GetRecord(index).sent != 0 ? 0 : 1);
     RowChanged(row, {SentRole});
 }
 
 void CRecordListModel::SetAllActive(bool active)
 {
-    m_list.SetAllActive(active);
+    m_list->SetAllActive(active);
     if (rowCount() > 0)
         emit dataChanged(index(0), index(rowCount() - 1), {ActiveRole, SentRole});
 }
 
 std::optional<std::string> CRecordListModel::GetNextActiveRecord(bool reset)
 {
-    return m_list.GetNextActiveRecord(reset);
+    return m_list->GetNextActiveRecord(reset);
 }
 
 void CRecordListModel::MarkCurrentRecord(RecordMark mark, int value)
 {
-    if (const std::optional<std::size_t> row = m_list.MarkCurrentRecord(mark, value))
+    if (const std::optional<std::size_t> row = m_list->MarkCurrentRecord(mark, value))
         RowChanged(static_cast<int>(*row), {ActiveRole, SentRole});
 }
 
@@ -148,6 +152,6 @@ void CRecordListModel::RowChanged(int row, const QList<int>& roles)
 
 void CRecordListModel::EnsureOneRecord()
 {
-    if (m_list.IsEmpty())
-        m_list.Append(CRecord{});
+    if (m_list->IsEmpty())
+        m_list->Append(CRecord{});
 }

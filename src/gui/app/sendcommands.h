@@ -3,7 +3,10 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <optional>
 #include <string>
+
+#include "check/preflight.h"
 
 class CChildFrame;
 class CMainFrame;
@@ -16,9 +19,11 @@ class QTimer;
 // the frame's own). Send acts on the active document window:
 //  1. loads the mail server and the sender; when either is empty runs Send Options and loads
 //     them again; still empty: "Please provide the required information!" and no run;
-//  2. commits the record editor, takes the panes' values (subject, body, e-mail field,
-//     separator, the document's field names) and the settings (Retry Count, Sleep Time,
+//  2. commits the record editor, copies the document's values (subject, body, e-mail field,
+//     separator, field names) and the settings (Retry Count, Sleep Time,
 //     CharsPerLine, Socket Timeout, each written back) into a SendJob;
+//  2b. checks the mailing (CheckBeforeSend): with findings the user chooses to send the ready
+//     records, all of them, or nothing;
 //  3. sets the document's m_bSending to 1 and m_bIdle to 0 and starts the worker; when the
 //     worker cannot be started the flags go back to idle and the user is told.
 // Abort send sets m_bSending to 0; the worker notices at its next check.
@@ -42,6 +47,8 @@ public:
 
     void Send();
     void AbortSend();
+    // Check Mailing: the check before Send on its own; its list can start the run.
+    void CheckMailing();
     void UpdateCommandStates();
 
     // The run of `doc`, or nullptr when it has none.
@@ -55,7 +62,10 @@ signals:
     void runFinished(CQuilleryDoc* doc);
 
 private:
-    bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender);
+    // `checked`: the records to hold back, when the check has been made already.
+    void SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked);
+    bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+                  std::map<std::size_t, HeldBackRecord> heldBack);
     void OnRunFinished(CSendRun* run);
     void TearDownAll();
 
