@@ -85,8 +85,8 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
     }
 }
 
-// Each record's own files travel with its mail; a record whose file is missing fails with the
-// reason and is not sent without it.
+// Each record's own files travel with its mail; a record whose file is missing is held back by the
+// check, and fails with the reason when sent past it: never sent without the file.
 TEST_F(CliSetTest, PerRecordAttachmentsArriveAndAMissingOneFailsItsRecord)
 {
     WriteFileBytes(File("body.txt"), "Dear <%FIELD_Name%>,\n<%ATTACH FIELD Files DESCRIPTION \"Your papers\" %>");
@@ -115,10 +115,15 @@ TEST_F(CliSetTest, PerRecordAttachmentsArriveAndAMissingOneFailsItsRecord)
                              10000, &error))
         << error;
     WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    // The check before the run holds Bob's record back.
     const CliResult run = RunCli({"send", Doc(), "--on-failure", "continue"}, Folder());
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.err.find("Cannot open attachment: inv-bob.txt\n"), std::string::npos) << run.err;
+    EXPECT_EQ(run.exitCode, 4);
+    EXPECT_NE(run.err.find("record 2: attachment missing or unreadable: inv-bob.txt\n"), std::string::npos) << run.err;
     ASSERT_TRUE(WaitForFile(File("mail-0001.json"), 5000));
+    // Sent past the check, the record fails instead of going out without its file.
+    const CliResult forced = RunCli({"send", Doc(), "--on-failure", "continue", "--force"}, Folder());
+    EXPECT_EQ(forced.exitCode, 1);
+    EXPECT_NE(forced.err.find("Cannot open attachment: inv-bob.txt\n"), std::string::npos) << forced.err;
     EXPECT_EQ(CheckMail(1, {"--parts", "3", "--attachment",
                             "inv-ann.txt=" + File("inv-ann.txt"), "--attachment", "cert.bin=" + File("cert.bin"),
                             "--rcpt", "ann@example.com"}),
