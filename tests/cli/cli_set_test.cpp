@@ -83,6 +83,14 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
                                      "archive@example.com"}),
                   0);
     }
+
+    // A test mail reaches only the tester: the Reply-To line, but no Cc and no Bcc.
+    const CliResult test = RunCli({"send", Doc(), "--test-to", "tester@example.com"}, Folder());
+    ASSERT_EQ(test.exitCode, 0) << test.err;
+    ASSERT_TRUE(WaitForFile(File("mail-0005.json"), 5000));
+    EXPECT_EQ(CheckMail(5, {"--no-header", "Cc", "--no-header", "Bcc", "--header", "Reply-To=Desk <desk@example.com>",
+                            "--rcpt", "tester@example.com"}),
+              0);
 }
 
 // Each record's own files travel with its mail; a record whose file is missing is held back by the
