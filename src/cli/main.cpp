@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -31,6 +32,7 @@ const char kUsage[] =
     "               [--mail-format classic|standard]\n"
     "               [--security none|starttls|tls] [--user NAME] [--password-command CMD]\n"
     "               [--fingerprint SHA256] [--auth auto|plain|login|xoauth2]\n"
+    "               [--resend-uncertain | --mark-uncertain-sent]\n"
     "      Mail every active record. Server and sender come from the transport store\n"
     "      unless given; retries, pause and line width from the settings. Each status\n"
     "      goes to stderr on its own line. After a record failed every attempt,\n"
@@ -52,6 +54,9 @@ const char kUsage[] =
     "                     \"Pause Between Mails\")\n"
     "      --per-hour N   send at most N mails an hour, 0 for no limit (default:\n"
     "                     \"Send Options\"/\"Mails Per Hour\")\n"
+    "      A record whose mail was in flight when a run died may have arrived: it is\n"
+    "      left out and listed, unless --resend-uncertain mails it again or\n"
+    "      --mark-uncertain-sent marks it sent.\n"
     "      Ctrl-C ends the record in flight, saves the marks and stops.\n"
     "      --security     starttls (port 587) or tls (port 465) instead of plain text\n"
     "      --user NAME    log in as NAME; the password is the first line printed by\n"
@@ -128,20 +133,27 @@ int main(int argc, char** argv)
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "preview")
-        return RunPreview(args);
-    if (command == "send")
-        return RunSend(args);
-    if (command == "import")
-        return RunImport(args);
-    if (command == "export")
-        return RunExport(args);
-    if (command == "set")
-        return RunSet(args);
-    if (command == "check")
-        return RunCheck(args);
-    if (command == "check-server")
-        return RunCheckServer(args);
+    // Every input is bounded, yet memory may still run out (a huge document on a small
+    // machine): end with one line and the usage-error code rather than an abort.
+    try {
+        if (command == "preview")
+            return RunPreview(args);
+        if (command == "send")
+            return RunSend(args);
+        if (command == "import")
+            return RunImport(args);
+        if (command == "export")
+            return RunExport(args);
+        if (command == "set")
+            return RunSet(args);
+        if (command == "check")
+            return RunCheck(args);
+        if (command == "check-server")
+            return RunCheckServer(args);
+    } catch (const std::bad_alloc&) {
+        PrintError("quillery-cli: out of memory");
+        return kExitUsage;
+    }
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

@@ -37,6 +37,7 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);
+    session.SetBeforeData(config.beforeData);
     const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
                                                   error, mail.cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();

@@ -28,6 +28,9 @@ struct CTransportConfig {
     std::function<bool()> abortRequested;
     // The moment written in the Date line; empty means the current time.
     std::function<std::time_t()> clock;
+    // Called right before DATA, once the server has taken the sender and the recipients: from
+    // here on the mail may arrive. False ends the attempt there, undelivered. May be empty.
+    std::function<bool()> beforeData;
 };
 
 // Composes one mail in config.mailFormat (ComposeInFormat, with host showing attachment notices

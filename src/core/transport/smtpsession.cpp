@@ -214,6 +214,10 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
     for (const std::string& address : SplitRecipients(recipients)) {
         if (!Command("RCPT To: <" + address + ">\r\n", 250, "RCPT", error)) return FailureExit();
     }
+    if (m_beforeData && !m_beforeData()) {
+        SetError(error, "the attempt could not be recorded");
+        return FailureExit();
+    }
     if (!Command("DATA\r\n", 354, "DATA", error)) return FailureExit();
 
     // A failed write stops the stream there; the server's answer (or its silence) then decides.

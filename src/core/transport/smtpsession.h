@@ -57,6 +57,10 @@ public:
                                       const std::string& recipients, std::string_view message,
                                       std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
+    // Called right before DATA; false ends the dialogue there as a failure (see
+    // CTransportConfig::beforeData). Empty: nothing is called.
+    void SetBeforeData(std::function<bool()> beforeData) { m_beforeData = std::move(beforeData); }
+
     // Reads one reply, continuation lines ("250-...") included, and returns the code of its last
     // line; std::nullopt when the socket failed first or the reply has too many lines. Lines may
     // be of any length; only their first four bytes are kept.
@@ -100,4 +104,5 @@ private:
     std::chrono::milliseconds m_replyTimeout;
     SocketStatus m_lastStatus = SocketStatus::Ok;
     int m_lastReplyCode = 0;
+    std::function<bool()> m_beforeData;
 };

@@ -1,6 +1,7 @@
 #include "app/sendcommands.h"
 
 #include <QAction>
+#include <QFile>
 #include <QCoreApplication>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -10,6 +11,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -21,7 +23,9 @@
 #include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 #include "settings/accountsettings.h"
+#include "run/documentclaim.h"
 #include "run/maillock.h"
+#include "run/markjournal.h"
 #include "run/runreportdlg.h"
 #include "app/sendcheck.h"
 #include "app/sendtest.h"
@@ -29,6 +33,7 @@
 #include "transport/mailextras.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
+#include "run/uncertainprompt.h"
 #include "settings/sendoptions.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
@@ -145,10 +150,16 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         return;
     std::string server;
     std::string sender;
-    if (!TransportComplete(server, sender)) {
+    // A sender with a line break would be refused by the server once per attempt for every
+    // record: it is put right in the Options dialog, or the run does not start.
+    if (!TransportComplete(server, sender) || SenderHoldsLineBreak(sender)) {
         (void)RunSendOptions(m_pFrame);
         if (!TransportComplete(server, sender)) {
             ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+        if (SenderHoldsLineBreak(sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
             return;
         }
     }
@@ -162,16 +173,48 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
             return;
     }
-    if (!StartRun(child, server, sender, std::move(*checked)))
+    // Another run (another program's, through any name) mailing from this file would mail from
+    // marks this one is about to change. A document whose file cannot be opened runs unclaimed.
+    auto claim = std::make_unique<CDocumentClaim>();
+    const QString documentPath = child->Document()->PathName();
+    std::string claimError;
+    if (!documentPath.isEmpty() && !claim->Claim(QFile::encodeName(documentPath).toStdString(), &claimError) &&
+        claim->HeldElsewhere()) {
+        ShowMessage(m_pFrame, QFile::decodeName(claimError.c_str()));
+        return;
+    }
+    // The marks in the window are those of the file as it was read or saved; another run may
+    // have mailed from it and marked it since.
+    if (child->Document()->FileChangedOnDisk()) {
+        ShowMessage(m_pFrame, documentPath + QStringLiteral(": changed on disk since it was opened or saved (by another "
+                                                             "mailing run, say); open it again before sending."));
+        return;
+    }
+    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
 bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                            std::map<std::size_t, HeldBackRecord> heldBack)
+                            std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim)
 {
     CQuilleryDoc* doc = child->Document();
     doc->CommitRecordEdit();
+
+    // Records whose mail was in flight when an earlier run died may have arrived: the user
+    // decides, once, before the run.
+    std::vector<std::size_t> uncertain;
+    if (!doc->PathName().isEmpty()) {
+        CRecordList marks = doc->Records();
+        (void)ApplyMarkJournal(QFile::encodeName(doc->PathName()).toStdString(), marks, nullptr, nullptr, &uncertain);
+    }
+    UncertainAnswer uncertainAnswer = UncertainAnswer::SendAgain;
+    if (!uncertain.empty()) {
+        QStringList texts;
+        for (const std::size_t index : uncertain)
+            texts << FromBytes(doc->Records().GetRecord(index).text);
+        uncertainAnswer = AskAboutUncertainRecords(m_pFrame, texts);
+    }
 
     using namespace settings;
     auto job = std::make_unique<SendJob>();
@@ -212,6 +255,11 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
     run->HoldBack(std::move(heldBack));
+    run->HoldClaim(std::move(claim));
+    if (uncertainAnswer == UncertainAnswer::Leave)
+        run->LeaveOut(std::set<std::size_t>(uncertain.begin(), uncertain.end()));
+    else if (uncertainAnswer == UncertainAnswer::MarkSent)
+        run->MarkSentBeforeRun(uncertain);
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "check/preflight.h"
 
 class CChildFrame;
+class CDocumentClaim;
 class CMainFrame;
 class CQuilleryDoc;
 class CSendRun;
@@ -65,7 +67,7 @@ private:
     // `checked`: the records to hold back, when the check has been made already.
     void SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked);
     bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                  std::map<std::size_t, HeldBackRecord> heldBack);
+                  std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim);
     void OnRunFinished(CSendRun* run);
     void TearDownAll();
 
