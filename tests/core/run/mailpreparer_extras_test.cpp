@@ -78,4 +78,21 @@ TEST(MailPreparerExtras, HtmlPartRendersTheBodyWithFieldValuesAsText) {
     EXPECT_EQ(mail.extras.htmlBody, "<h1>Ann</h1>\n");
 }
 
+TEST(MissingAttachmentError, JoinsThePathsAndIsEmptyWithoutAny) {
+    PreparedMail mail;
+    EXPECT_EQ(MissingAttachmentError(mail), "");
+    mail.missingAttachments = {"a.pdf", "b c.pdf"};
+    EXPECT_EQ(MissingAttachmentError(mail), "Cannot open attachment: a.pdf; b c.pdf");
+}
+
+TEST(MailPreparerExtras, MissingPerRecordFilesComeWithThePreparedMail) {
+    CMailPreparer preparer("S", "<%ATTACH FIELD Files %>", "Mail", "\t", {"Mail", "Files"}, 72);
+    PreparedMail mail;
+    preparer.Prepare("a@x\t/no/such/dir/a.pdf; /no/such/dir/b.pdf", mail);
+    EXPECT_EQ(mail.missingAttachments, (std::vector<std::string>{"/no/such/dir/a.pdf", "/no/such/dir/b.pdf"}));
+    EXPECT_TRUE(mail.attachments.empty());
+    preparer.Prepare("b@x\t", mail);
+    EXPECT_TRUE(mail.missingAttachments.empty());
+}
+
 }  // namespace
