@@ -36,5 +36,6 @@ int RunPreview(const std::vector<std::string>& args);
 int RunSend(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
+int RunSet(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
 int RunCheckServer(const std::vector<std::string>& args);

@@ -14,6 +14,9 @@ MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::strin
     input.emailField = document.emailFieldName;
     input.separator = document.separator;
     input.fieldNames = document.m_fieldNames;
+    input.cc = document.extras.cc;
+    input.bcc = document.extras.bcc;
+    input.replyTo = document.extras.replyTo;
     input.charsPerLine = writeBack ? ReadIntWriteBack(settings::kCharsPerLine) : ReadInt(settings::kCharsPerLine);
     input.sender = sender;
     input.maxMailSize = maxMailSize;

@@ -17,15 +17,21 @@ CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, MailFor
 
 bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
+    if (const std::string missing = MissingAttachmentError(mail); !missing.empty()) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
     CMailComposer::Pieces pieces;
     if (m_format == MailFormat::Classic) {
         // The body is written from the mail itself, not from a copy of it inside the composed text.
         pieces = m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments,
-                                              now, host);
+                                              now, host, &mail.extras);
     } else {
         const std::string& message = ComposeInFormat(m_format, m_composer, m_standardText, m_sender, mail.address,
-                                                     mail.subject, mail.body, mail.attachments, now, host)
+                                                     mail.subject, mail.body, mail.attachments, now, host, false,
+                                                     &mail.extras)
                                          .text;
         pieces = {message, {}, {}};
     }

@@ -10,7 +10,8 @@
 
 // A dry run's delivery: composes each mail as SendMail would and writes it to
 // <folder>/00001.eml, 00002.eml, ... (numbered per delivered mail, five digits or more),
-// replacing a file of that name. Counts as delivered when the file was written.
+// replacing a file of that name. Counts as delivered when the file was written; a mail with
+// missing attachments fails with MissingAttachmentError, as CSmtpDelivery does, and writes nothing.
 class CDryRunDelivery : public CMailDelivery {
 public:
     // `folder` must exist. `clock` (may be empty: the current time) gives the Date line's moment.

@@ -24,7 +24,8 @@ MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack)
 void WarnAboutClassicForm(const CDocumentData& document, const std::string& sender)
 {
     bool alters = ClassicFormAltersText(document.subject) || ClassicFormAltersText(document.body) ||
-                  ClassicFormAltersText(sender);
+                  ClassicFormAltersText(sender) || ClassicFormAltersText(document.extras.cc) ||
+                  ClassicFormAltersText(document.extras.bcc) || ClassicFormAltersText(document.extras.replyTo);
     for (std::size_t i = 0; !alters && i < document.records.GetCount(); ++i) {
         const CRecord& record = document.records.GetRecord(i);
         alters = record.active != 0 && ClassicFormAltersText(record.text);

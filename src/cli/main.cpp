@@ -18,6 +18,8 @@ const char kUsage[] =
     "  preview DOC.qlr [--record N] [--mail-format classic|standard]\n"
     "      Print to stdout, byte for byte, the mail a run would compose for record N\n"
     "      (1-based, counting every record; default: the first active record with text).\n"
+    "      A Bcc, which the mail does not show, is named on stderr; so are attachment\n"
+    "      files the record names that are missing (exit code 1: a run would fail it).\n"
     "  check DOC.qlr [--max-size BYTES] [--sender ADDR]\n"
     "      Check every active record's mail before sending: tags left unexpanded\n"
     "      (unknown field, field tag in a FILE or ATTACH path, malformed tag), FILE\n"
@@ -89,6 +91,13 @@ const char kUsage[] =
     "      separator), with the Delimiter/Email/Headings header when --header is given.\n"
     "      OUT ending in .csv or .tsv, or --format csv, writes CSV (UTF-8, a header\n"
     "      row, SEP one character, default , or TAB for .tsv). OUT - writes to stdout.\n"
+    "  set DOC.qlr [--subject TEXT] [--body-file FILE] [--cc TEXT] [--bcc TEXT]\n"
+    "              [--reply-to TEXT] [--html on|off]\n"
+    "      Set the subject, the body (the file's text, its line ends made CR LF) and the\n"
+    "      Cc, Bcc and Reply-To templates (tags as in the subject; an empty TEXT clears\n"
+    "      one). Cc and Reply-To become header lines, Bcc only envelope recipients.\n"
+    "      --html on: \"Send as HTML too\", the body read as Markdown also goes as an\n"
+    "      HTML part (standard mail form only). DOC.qlr is created when missing.\n"
     "  --help       show this text\n"
     "  --version    show the version\n"
     "\n"
@@ -135,6 +144,8 @@ int main(int argc, char** argv)
             return RunImport(args);
         if (command == "export")
             return RunExport(args);
+        if (command == "set")
+            return RunSet(args);
         if (command == "check")
             return RunCheck(args);
         if (command == "check-server")

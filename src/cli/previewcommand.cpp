@@ -14,6 +14,7 @@
 #include "settings/transportsettings.h"
 #include "transport/mailcomposer.h"
 #include "transport/mailform.h"
+#include "transport/mailextras.h"
 #include "transport/transporthost.h"
 
 namespace {
@@ -92,14 +93,28 @@ int RunPreview(const std::vector<std::string>& args)
     const MailFormat mailFormat = ChosenMailFormat(parsed);
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
+    preparer.SetHeaderTemplates(document.extras.cc, document.extras.bcc, document.extras.replyTo);
+    preparer.SetHtmlPart(document.extras.sendHtml && mailFormat == MailFormat::Standard);
+    if (document.extras.sendHtml && mailFormat == MailFormat::Classic)
+        PrintError(std::string("Warning: ") + kHtmlNeedsStandardForm);
     PreparedMail mail;
     preparer.Prepare(record.text, mail);
     CStderrNotice notices;
     CMailComposer classic;
     std::string standardText;
     const std::string& message = ComposeInFormat(mailFormat, classic, standardText, sender, mail.address, mail.subject,
-                                                 mail.body, mail.attachments, std::time(nullptr), &notices)
+                                                 mail.body, mail.attachments, std::time(nullptr), &notices, false,
+                                                 &mail.extras)
                                      .text;
+    // Bcc never shows in the mail itself; the envelope would carry these too.
+    if (!mail.extras.bcc.empty())
+        PrintError("Bcc (envelope only): " + mail.extras.bcc);
+    // A run would fail this record rather than send it without its own file.
+    const std::string missing = MissingAttachmentError(mail);
+    if (!missing.empty())
+        PrintError(missing);
     std::fwrite(message.data(), 1, message.size(), stdout);
-    return std::fflush(stdout) == 0 ? kExitOk : kExitUsage;
+    if (std::fflush(stdout) != 0)
+        return kExitUsage;
+    return missing.empty() ? kExitOk : kExitFailed;
 }

@@ -28,6 +28,7 @@
 #include "settings/settingsaccess.h"
 #include "settings/settingsstore.h"
 #include "settings/transportsettings.h"
+#include "transport/mailextras.h"
 #include "transport/serveraddress.h"
 
 namespace {
@@ -300,6 +301,8 @@ int RunSend(const std::vector<std::string>& args)
 
     if (mailFormat == MailFormat::Classic)
         WarnAboutClassicForm(document, sender);
+    if (mailFormat == MailFormat::Classic && document.extras.sendHtml)
+        PrintError(std::string("Warning: ") + kHtmlNeedsStandardForm);
     // A dry run delivers nothing, so a mark it loses when killed costs only writing that file
     // again: its marks go into the document at the end, with no journal entry per mail, and its
     // statuses are written in batches. Three system calls per mail remain: the file's open,
@@ -331,6 +334,11 @@ int RunSend(const std::vector<std::string>& args)
     // The document stays as loaded until the run ends, so the run reads the body from it.
     job->pBodyTemplate = &document.body;
     job->strSubject = document.subject;
+    job->strCc = document.extras.cc;
+    job->strBcc = document.extras.bcc;
+    job->strReplyTo = document.extras.replyTo;
+    // The classic form has no HTML part; the preparer is spared rendering it.
+    job->bSendHtml = document.extras.sendHtml && mailFormat == MailFormat::Standard;
     job->strEmailField = document.emailFieldName;
     job->strSeparator = document.separator;
     job->fieldNames = document.m_fieldNames;

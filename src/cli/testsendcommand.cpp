@@ -29,6 +29,10 @@ int RunTestSend(const CDocumentData& document, const MailingCheckInput& checkInp
 
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, checkInput.charsPerLine, checkInput.files);
+    // Only the test address receives a test mail: no Cc or Bcc, but the Reply-To and HTML part
+    // it would carry.
+    preparer.SetHeaderTemplates("", "", document.extras.replyTo);
+    preparer.SetHtmlPart(document.extras.sendHtml);
     PreparedMail mail;
     preparer.Prepare(records.GetRecord(index).text, mail);
     mail.address = RemoveSpaces(testAddress);

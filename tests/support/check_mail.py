@@ -9,6 +9,8 @@ Usage:
 --header        the header NAME occurs exactly once and has exactly VALUE
 --no-header     the header NAME does not occur
 --body-contains the first text/plain part (or the whole body of a plain mail) contains TEXT
+--html-contains the text/html part, decoded, contains TEXT (UTF-8); give "" to ask only that
+                one is there, inside multipart/alternative after the text/plain part
 --attachment    the attachments, in this order, have these file names and decode (base64) to
                 exactly the bytes of PATH; give all of them, so a missing or extra one fails
 --parts N       a multipart mail has exactly N parts
@@ -28,6 +30,7 @@ def main():
     parser.add_argument("--header", action="append", default=[])
     parser.add_argument("--no-header", action="append", default=[])
     parser.add_argument("--body-contains", action="append", default=[])
+    parser.add_argument("--html-contains", action="append", default=[])
     parser.add_argument("--attachment", action="append", default=None)
     parser.add_argument("--parts", type=int)
     parser.add_argument("--envelope")
@@ -49,10 +52,24 @@ def main():
             failures.append("header %s should be absent, got %r" % (name, message.get_all(name)))
 
     parts = message.get_payload() if message.is_multipart() else [message]
-    text = parts[0].get_payload(decode=True) or b""
+    plain = next((part for part in message.walk() if part.get_content_type() == "text/plain"), parts[0])
+    text = plain.get_payload(decode=True) or b""
     for needle in args.body_contains:
         if needle.encode("latin-1") not in text:
             failures.append("body lacks %r; it is %r" % (needle, text[:300]))
+    if args.html_contains:
+        html = None
+        for part in message.walk():
+            if part.get_content_type() == "multipart/alternative":
+                inner = [p.get_content_type() for p in part.get_payload()]
+                if inner == ["text/plain", "text/html"]:
+                    html = part.get_payload()[1].get_payload(decode=True) or b""
+        if html is None:
+            failures.append("no multipart/alternative with text/plain then text/html")
+        else:
+            for needle in args.html_contains:
+                if needle.encode("utf-8") not in html:
+                    failures.append("html lacks %r; it is %r" % (needle, html[:300]))
     if args.parts is not None and len(parts) != args.parts:
         failures.append("expected %d parts, got %d" % (args.parts, len(parts)))
     if args.attachment is not None:

@@ -154,9 +154,23 @@ void CheckContent(const PreparedMail& mail, const MailingCheckInput& input, CTem
         else if (!files.CanOpen(path))
             sink.Add(CheckProblem::MissingFile, "attachment missing or unreadable: " + path);
     }
+    // A run fails such a record rather than send it without its own file.
+    for (const std::string& path : mail.missingAttachments)
+        sink.Add(CheckProblem::MissingFile, "attachment missing or unreadable: " + path);
+    const std::pair<const char*, const std::string*> copies[] = {
+        {"Cc", &mail.extras.cc}, {"Bcc", &mail.extras.bcc}, {"Reply-To", &mail.extras.replyTo}};
+    for (const auto& [label, list] : copies) {
+        for (const CMailbox& recipient : ParseRecipientList(*list)) {
+            std::string mailbox;
+            std::string problem;
+            if (!recipient.address.empty() && !ParseRecipient(recipient.address, &mailbox, &problem))
+                sink.Add(CheckProblem::MalformedAddress,
+                         std::string(label) + ": " + problem + ": \"" + Snippet(recipient.address) + "\"");
+        }
+    }
     if (input.maxMailSize) {
-        const std::string& message =
-            composer.Compose(input.sender, mail.address, mail.subject, mail.body, mail.attachments, 0, nullptr);
+        const std::string& message = composer.Compose(input.sender, mail.address, mail.subject, mail.body,
+                                                      mail.attachments, 0, nullptr, &mail.extras);
         if (message.size() > *input.maxMailSize)
             sink.Add(CheckProblem::TooLarge, "the mail has " + std::to_string(message.size()) +
                                                  " bytes, more than the server's limit of " +
@@ -217,6 +231,7 @@ MailingCheckResult CheckMailing(const std::vector<CRecord>& records, const Maili
     CTemplateFileSource& files = input.files ? *input.files : CDiskFileSource::Default();
     CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine, &files);
+    preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     CMailComposer composer;
     // Domains ignore letter case and practically every mail system treats local parts alike.
     std::map<std::string, std::size_t> firstUse;
@@ -257,6 +272,7 @@ std::map<std::size_t, HeldBackRecord> CollectHeldBack(const std::vector<CRecord>
     }
     CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine, input.files);
+    preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     PreparedMail mail;
     for (auto& [index, record] : held) {
         preparer.Prepare(records[index].text, mail);

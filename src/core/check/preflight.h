@@ -41,6 +41,11 @@ struct MailingCheckInput {
     std::string emailField;
     std::string separator;
     std::vector<std::string> fieldNames;  // the non-empty field names
+    // The Cc, Bcc and Reply-To templates (CMailingExtras); every address they give a record is
+    // checked as its own address is, without the duplicate rule (a copy to one boss is usual).
+    std::string cc;
+    std::string bcc;
+    std::string replyTo;
     int charsPerLine = 72;
     // Files named by tags; null for the real file system. Not owned.
     CTemplateFileSource* files = nullptr;
@@ -64,7 +69,8 @@ struct MailingCheckResult {
 [[nodiscard]] MailingCheckResult CheckMailing(const std::vector<CRecord>& records, const MailingCheckInput& input);
 
 // Checks one prepared mail (for the record at `recordIndex`) without the address rules: the
-// tags, the files, the subject and the size. Used for a test send, whose address is replaced.
+// tags, the files (those a per-record ATTACH FIELD tag names included), the Cc, Bcc and Reply-To
+// addresses the mail holds, the subject and the size. Used for a test send, whose address is replaced.
 [[nodiscard]] std::vector<CheckFinding> CheckMailContent(const PreparedMail& mail, std::size_t recordIndex,
                                                          const MailingCheckInput& input);
 

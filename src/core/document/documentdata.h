@@ -4,6 +4,7 @@
 #include <string>
 #include <vector>
 
+#include "document/mailingextras.h"
 #include "records/recordlist.h"
 
 // What one mailing holds, without any UI: the values stored in the document file plus the run
@@ -29,6 +30,8 @@ public:
     CRecordList records;
     // Every entry of the data-field list, in order, empty names included.
     std::vector<std::string> fieldNames;
+    // Cc, Bcc, Reply-To and what else the file's extension block holds; empty in a new document.
+    CMailingExtras extras;
 
     // Run flags: the send worker polls m_bSending; Abort send clears it.
     std::atomic<int> m_bSending{0};

@@ -1,5 +1,6 @@
 #include "document/documentfile.h"
 
+#include "document/extensionblock.h"
 #include "fileio/archivereader.h"
 #include "fileio/archivewriter.h"
 #include "fileio/wholefile.h"
@@ -32,6 +33,7 @@ std::string StoreDocument(const CDocumentData& data) {
     StoreRecords(data.records, writer);
     writer.WriteInt32(static_cast<std::int32_t>(data.fieldNames.size()));
     for (const std::string& name : data.fieldNames) writer.WriteString(name);
+    StoreExtensionBlock(data.extras, writer);
     return bytes;
 }
 
@@ -70,10 +72,17 @@ bool LoadDocument(std::string_view bytes, CDocumentData& data, std::string* erro
         }
     }
 
+    CMailingExtras extras;
+    if (ReadExtensionBlock(reader, extras) == ExtensionBlockResult::Malformed) {
+        Fail(error);
+        return false;
+    }
+
     data.subject = std::move(subject);
     data.body = std::move(body);
     data.emailFieldName = std::move(emailFieldName);
     data.separator = std::move(separator);
+    data.extras = std::move(extras);
     data.records.DeleteAll();
     (void)data.records.GetNextActiveRecord(true);
     data.records.SetLoadedRecords(records.ReleaseLoadedRecords());

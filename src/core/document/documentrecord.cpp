@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "document/documentfile.h"
+#include "document/extensionblock.h"
 #include "fileio/archivereader.h"
 #include "fileio/wholefile.h"
 
@@ -52,10 +53,14 @@ bool LoadDocumentRecord(const std::string& path, std::size_t index, CDocumentDat
         }
     }
 
+    CMailingExtras extras;
+    if (ReadExtensionBlock(reader, extras) == ExtensionBlockResult::Malformed) return Fail(error);
+
     data.subject = std::move(subject);
     data.body = std::move(body);
     data.emailFieldName = std::move(emailFieldName);
     data.separator = std::move(separator);
+    data.extras = std::move(extras);
     data.fieldNames = std::move(fieldNames);
     data.RebuildFieldNames();
     if (recordCount) *recordCount = records;

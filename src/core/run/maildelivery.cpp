@@ -9,9 +9,15 @@ CSmtpDelivery::CSmtpDelivery(CTransportConfig config, bool reloadTransportSettin
 
 bool CSmtpDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
+    // A mail that should carry a record's own file is not sent without it.
+    if (const std::string missing = MissingAttachmentError(mail); !missing.empty()) {
+        if (error)
+            *error = missing;
+        return false;
+    }
     if (m_reloadTransportSettings)
         (void)LoadTransportSettings(m_config.server, m_config.sender);
     m_config.beforeData = beforeData;
     return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error,
-                    &m_lastReplyCode);
+                    &m_lastReplyCode, &mail.extras);
 }

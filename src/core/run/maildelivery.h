@@ -27,7 +27,8 @@ public:
     std::function<bool()> beforeData;
 };
 
-// SendMail over one fresh connection per mail. With `reloadTransportSettings` the server and
+// SendMail over one fresh connection per mail. A mail with missing attachments fails at once with
+// MissingAttachmentError as its reason, before any connection. With `reloadTransportSettings` the server and
 // the sender are loaded from the transport store before each mail (a failed load keeps the
 // values held so far), so a change saved during the run applies from the next mail on;
 // otherwise the config's values are used throughout.

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "records/fieldsplit.h"
+#include "transport/markdownhtml.h"
 #include "transport/mailaddress.h"
 
 namespace {
@@ -25,7 +26,10 @@ CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTempla
       m_charsPerLine(charsPerLine),
       m_fieldMode(!m_emailField.empty() && !m_separator.empty() && !m_fieldNames.empty()),
       m_subjectExpander(MakeExpander(files)),
-      m_bodyExpander(MakeExpander(files))
+      m_bodyExpander(MakeExpander(files)),
+      m_pFiles(files),
+      m_htmlExpander(MakeExpander(files)),
+      m_pBodyTemplate(&m_bodyTemplate)
 {
     if (m_fieldMode) {
         for (const std::string& name : m_fieldNames)
@@ -41,6 +45,52 @@ void CMailPreparer::UseBodyTemplate(const std::string& bodyTemplate)
 {
     m_bodyTemplate = std::string();
     m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields);
+    m_pBodyTemplate = &bodyTemplate;
+    if (m_bHtmlPart)
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+}
+
+void CMailPreparer::SetHtmlPart(bool on)
+{
+    m_bHtmlPart = on;
+    if (on) {
+        // Markdown joins and breaks lines itself, so the HTML text is not formatted to a width.
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+        m_htmlExpander.SetValueEscaper(AppendMarkdownLiteral);
+    }
+}
+
+void CMailPreparer::SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo)
+{
+    m_headerTemplates.clear();
+    if (cc.empty() && bcc.empty() && replyTo.empty())
+        return;
+    m_headerTemplates.reserve(3);
+    for (std::string* text : {&cc, &bcc, &replyTo}) {
+        HeaderTemplate& header = m_headerTemplates.emplace_back(HeaderTemplate{std::move(*text), MakeExpander(m_pFiles)});
+        header.expander.SetTemplate(header.text, kSubjectWidth, m_fields);
+    }
+}
+
+std::string CMailPreparer::ExpandHeader(HeaderTemplate& header)
+{
+    std::string value;
+    if (header.text.empty())
+        return value;
+    if (m_fieldMode) {
+        header.expander.ClearResult();
+        header.expander.Expand();
+        value = header.expander.GetResult();
+    } else {
+        value = header.text;
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.back()))
+        value.pop_back();
+    std::size_t start = 0;
+    while (start < value.size() && blank(value[start]))
+        ++start;
+    return value.substr(start);
 }
 
 void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
@@ -59,9 +109,28 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
         mail.address = recordText;
     }
     mail.address = RemoveAddressSpaces(std::move(mail.address));
+    mail.extras = MailExtras();
+    if (!m_headerTemplates.empty()) {
+        mail.extras.cc = ExpandHeader(m_headerTemplates[0]);
+        mail.extras.bcc = ExpandHeader(m_headerTemplates[1]);
+        mail.extras.replyTo = ExpandHeader(m_headerTemplates[2]);
+    }
     mail.attachments.clear();
     for (const CAttachment& attachment : m_bodyExpander.GetAttachments())
         mail.attachments.emplace_back(attachment.description, attachment.path);
+    mail.missingAttachments = m_bodyExpander.GetAttachments().GetMissing();
+    if (m_bHtmlPart) {
+        m_htmlExpander.ExpandInto(m_htmlMarkdown);
+        mail.extras.htmlBody = MarkdownToHtml(m_htmlMarkdown);
+    }
+}
+
+std::string MissingAttachmentError(const PreparedMail& mail)
+{
+    std::string text;
+    for (const std::string& path : mail.missingAttachments)
+        text += (text.empty() ? "Cannot open attachment: " : "; ") + path;
+    return text;
 }
 
 std::string RemoveSpaces(std::string text)

@@ -6,6 +6,7 @@
 #include "records/fieldmap.h"
 #include "template/templateexpander.h"
 #include "transport/composemessage.h"
+#include "transport/mailextras.h"
 
 class CTemplateFileSource;
 
@@ -15,7 +16,15 @@ struct PreparedMail {
     std::string subject;
     std::string body;
     MailAttachments attachments;  // those of the body's expansion
+    MailExtras extras;            // Cc, Bcc, Reply-To expanded like the subject; empty when not set
+    // Files that the body's field-form attachment tags named but that cannot be opened. A mail
+    // with any must not be sent: see MissingAttachmentError.
+    std::vector<std::string> missingAttachments;
 };
+
+// The failure text for a mail with missing attachments, "Cannot open attachment: " and the paths
+// joined by "; "; empty when none is missing. Deliveries give it as their reason and send nothing.
+[[nodiscard]] std::string MissingAttachmentError(const PreparedMail& mail);
 
 // Expands the subject and the body for one record after another, as the send loop does.
 //
@@ -44,6 +53,16 @@ public:
     void UseBodyTemplate(const std::string& bodyTemplate);
     void UseBodyTemplate(std::string&&) = delete;
 
+    // The Cc, Bcc and Reply-To templates of the run (empty ones add nothing). Each is expanded
+    // for every record as the subject is, at the subject's width, and trimmed of blanks at both
+    // ends; outside field mode each is used as written, as the subject is.
+    void SetHeaderTemplates(std::string cc, std::string bcc, std::string replyTo);
+
+    // "Send as HTML too": from now on mail.extras.htmlBody is the body template expanded once
+    // more, without line formatting and with every field value made literal Markdown text
+    // (AppendMarkdownLiteral), then rendered (MarkdownToHtml). Off by default.
+    void SetHtmlPart(bool on);
+
     // Fills `mail` for the record text.
     void Prepare(const std::string& recordText, PreparedMail& mail);
 
@@ -58,6 +77,18 @@ private:
     FieldMap m_fields;
     CTemplateExpander m_subjectExpander;
     CTemplateExpander m_bodyExpander;
+    struct HeaderTemplate {
+        std::string text;
+        CTemplateExpander expander;
+    };
+    CTemplateFileSource* m_pFiles;
+    bool m_bHtmlPart = false;
+    CTemplateExpander m_htmlExpander;  // reads the same template as m_bodyExpander
+    const std::string* m_pBodyTemplate;  // what the body expanders read
+    std::string m_htmlMarkdown;
+    std::vector<HeaderTemplate> m_headerTemplates;  // Cc, Bcc, Reply-To, once set
+
+    std::string ExpandHeader(HeaderTemplate& header);
 };
 
 // Every space (code 32) removed; tabs and other bytes stay.

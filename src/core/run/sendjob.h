@@ -33,6 +33,12 @@ struct SendJob {
     // unchanged): a front end whose document cannot change during the run holds a large body once.
     const std::string* pBodyTemplate = nullptr;
     std::string strSubject;
+    // The Cc, Bcc and Reply-To templates (CMailingExtras); empty ones add nothing to the mails.
+    std::string strCc;
+    std::string strBcc;
+    std::string strReplyTo;
+    // "Send as HTML too" (CMailingExtras::sendHtml): the standard form adds an HTML part.
+    bool bSendHtml = false;
     std::string strEmailField;
     std::string strSeparator;
     // The document's non-empty field names, copied when Send runs, so the front end may rebuild

@@ -48,6 +48,8 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
                            job->fieldNames, job->nCharsPerLine, job->pFiles);
     if (job->pBodyTemplate)
         preparer.UseBodyTemplate(*job->pBodyTemplate);
+    preparer.SetHeaderTemplates(job->strCc, job->strBcc, job->strReplyTo);
+    preparer.SetHtmlPart(job->bSendHtml);
     std::string finalMessage = kMessageSent;
 
     const int lockTimeout = job->bWriteBackSettings ? ReadIntWriteBack(settings::kMailMutexTimeout)

@@ -15,7 +15,13 @@ void CAttachmentList::Add(std::string description, std::string path)
     m_entries.push_back(CAttachment{std::move(description), std::move(path)});
 }
 
+void CAttachmentList::AddMissing(std::string path)
+{
+    m_missing.push_back(std::move(path));
+}
+
 void CAttachmentList::Clear()
 {
     m_entries.clear();
+    m_missing.clear();
 }

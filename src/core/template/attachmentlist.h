@@ -19,6 +19,10 @@ public:
     // Appends an entry. A description longer than kMaxDescriptionLength characters is cut to its
     // first kMaxDescriptionLength characters; the path is kept as given.
     void Add(std::string description, std::string path);
+    // Records a file that a field-form attachment tag named but that cannot be opened: such a
+    // mail must not go out without it (see GetMissing).
+    void AddMissing(std::string path);
+    // Empties the entries and the missing files.
     void Clear();
 
     [[nodiscard]] bool IsEmpty() const { return m_entries.empty(); }
@@ -29,6 +33,10 @@ public:
     [[nodiscard]] std::vector<CAttachment>::const_iterator begin() const { return m_entries.begin(); }
     [[nodiscard]] std::vector<CAttachment>::const_iterator end() const { return m_entries.end(); }
 
+    // The files of field-form tags that could not be opened, in tag order.
+    [[nodiscard]] const std::vector<std::string>& GetMissing() const { return m_missing; }
+
 private:
     std::vector<CAttachment> m_entries;
+    std::vector<std::string> m_missing;
 };

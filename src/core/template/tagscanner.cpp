@@ -16,6 +16,10 @@ constexpr std::string_view kIfOpening = "<%IF";
 constexpr std::string_view kFileOpening = "<%FILE";
 constexpr std::string_view kFieldOpening = "<%FIELD_";
 constexpr std::string_view kAttachOpening = "<%ATTACH \"";
+// The per-record form: <%ATTACH FIELD Name DESCRIPTION "text" %> attaches the files that the
+// record's field names, several separated by ";".
+constexpr std::string_view kAttachFieldOpening = "<%ATTACH FIELD";
+constexpr char kPathSeparator = ';';
 constexpr std::size_t kEnd = std::string_view::npos;
 
 // Byte strings in the order of unsigned bytes, a proper prefix first.
@@ -77,8 +81,9 @@ std::string TrimmedPath(std::string_view path)
 class CScan {
 public:
     CScan(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-          CAttachmentList& attachments, std::string& output)
-        : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output)
+          CAttachmentList& attachments, std::string& output, ValueEscaper escape)
+        : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output),
+          m_escape(escape)
     {
     }
 
@@ -111,6 +116,8 @@ private:
             return ExpandField(s);
         if (here.starts_with(kAttachOpening))
             return ExpandAttachment(s);
+        if (here.starts_with(kAttachFieldOpening))
+            return ExpandFieldAttachment(s);
         m_output += '<';
         return s + 1;
     }
@@ -165,7 +172,7 @@ private:
             if (inserted == nullptr)
                 return CopyThrough(s, p + 1);
             if (holds)
-                m_output.append(*inserted);
+                AppendValue(*inserted);
             return p + 2;
         }
         return CopyThrough(s, p);
@@ -192,7 +199,7 @@ private:
         const std::string* value = Lookup(m_text.substr(r, q - r));
         if (value == nullptr)
             return CopyThrough(s, q + 1);
-        m_output.append(*value);
+        AppendValue(*value);
         return q + 2;
     }
 
@@ -228,6 +235,79 @@ private:
                 return CopyRest(s);
         }
         m_attachments.Add(std::string(description), path);
+        return p + 2;
+    }
+
+    // Unlike the quoted form, a malformed tag or an undefined field keeps the whole tag in the
+    // text (through its end mark) and scanning goes on, so the preview shows what is wrong; a
+    // tag without an end mark keeps the rest of the text.
+    std::size_t ExpandFieldAttachment(std::size_t s)
+    {
+        std::size_t p = s + kAttachFieldOpening.size();
+        const std::size_t end = FindEndMark(p);
+        if (end == kEnd)
+            return CopyRest(s);
+        const std::size_t wholeTag = end + 1;
+        if (!IsTemplateBlank(static_cast<unsigned char>(m_text[p])))  // p <= end: inside the text
+            return CopyThrough(s, wholeTag);
+        p = SkipBlanks(p);
+
+        // The name: a quoted one may hold blanks and any character but the quote.
+        std::string_view name;
+        if (At(p) == '"') {
+            ++p;
+            name = UpToQuote(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            ++p;
+        } else {
+            name = ReadRun(p, IsTemplateNameChar);
+        }
+        if (name.empty())
+            return CopyThrough(s, wholeTag);
+
+        std::string_view description;
+        p = SkipBlanks(p);
+        if (!EndMarkAt(p)) {
+            if (!EqualsIgnoringCase(ReadRun(p, IsTemplateNameChar), "DESCRIPTION"))
+                return CopyThrough(s, wholeTag);
+            p = SkipBlanks(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            ++p;
+            description = UpToQuote(p);
+            if (At(p) != '"')
+                return CopyThrough(s, wholeTag);
+            p = SkipBlanks(p + 1);
+            if (!EndMarkAt(p))
+                return CopyThrough(s, wholeTag);
+        }
+        const std::string* value = Lookup(name);
+        if (value == nullptr)
+            return CopyThrough(s, p + 1);
+
+        // Blanks around each path are cut: a field of "a.pdf; b.pdf" names two files.
+        const std::string_view paths(*value);
+        std::size_t start = 0;
+        while (start <= paths.size()) {
+            std::size_t stop = paths.find(kPathSeparator, start);
+            if (stop == std::string_view::npos)
+                stop = paths.size();
+            std::size_t first = start;
+            std::size_t last = stop;
+            while (first < last && IsTemplateBlank(static_cast<unsigned char>(paths[first])))
+                ++first;
+            while (last > first && IsTemplateBlank(static_cast<unsigned char>(paths[last - 1])))
+                --last;
+            if (last > first) {
+                std::string path(paths.substr(first, last - first));
+                if (m_files.CanOpen(path))
+                    m_attachments.Add(std::string(description), std::move(path));
+                else
+                    m_attachments.AddMissing(std::move(path));
+            }
+            start = stop + 1;
+        }
         return p + 2;
     }
 
@@ -300,6 +380,14 @@ private:
 
     // An inserted file is a text file like a message file: UTF-8 or ISO-8859-1, read into the
     // UTF-8 the rest of the mail is in.
+    void AppendValue(const std::string& value)
+    {
+        if (m_escape)
+            m_escape(value, m_output);
+        else
+            m_output.append(value);
+    }
+
     void AppendUpToNul(const std::string& bytes)
     {
         const std::string_view text(bytes.data(), std::min(bytes.find('\0'), bytes.size()));
@@ -314,6 +402,7 @@ private:
     CTemplateFileSource& m_files;
     CAttachmentList& m_attachments;
     std::string& m_output;
+    ValueEscaper m_escape;
     std::string m_key;       // reused so that lookups of long names do not allocate each time
     std::string m_fileBytes; // reused buffer for file contents
 };
@@ -321,7 +410,7 @@ private:
 } // namespace
 
 void ScanTags(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-              CAttachmentList& attachments, std::string& output)
+              CAttachmentList& attachments, std::string& output, ValueEscaper escape)
 {
-    CScan(text, fields, files, attachments, output).Run();
+    CScan(text, fields, files, attachments, output, escape).Run();
 }

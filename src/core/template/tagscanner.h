@@ -15,5 +15,8 @@ class CTemplateFileSource;
 // never scanned again. Malformed or unresolved tags stay in the output as written, or the
 // rest of the text from the tag on is copied unchanged and scanning ends. Never fails.
 // Trailing blanks of a path read as file contents are cut before the file is opened.
+// `escape` (may be null) appends a field value that a field tag or a conditional FIELD insertion
+// puts into the output, in place of the value itself; conditions still compare the value as it is.
+using ValueEscaper = void (*)(std::string_view value, std::string& output);
 void ScanTags(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-              CAttachmentList& attachments, std::string& output);
+              CAttachmentList& attachments, std::string& output, ValueEscaper escape = nullptr);

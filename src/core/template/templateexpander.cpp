@@ -41,7 +41,7 @@ void CTemplateExpander::Expand()
 {
     m_attachments.Clear();
     m_strScanned.clear();
-    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, m_strScanned);
+    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, m_strScanned, m_escape);
     m_strResult.clear();
     FormatLines(m_strScanned, m_nWidth, m_strResult);
 }
@@ -54,7 +54,7 @@ void CTemplateExpander::ExpandInto(std::string& result)
     // Most of a body is plain text that passes through: room for that much spares the copies of
     // a string grown step by step, each of which a large body would pay in full.
     result.reserve(Template().size());
-    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, result);
+    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, result, m_escape);
     if (FormatLinesLeavesUnchanged(result, m_nWidth))
         return;
     m_strScanned.clear();

@@ -4,6 +4,7 @@
 
 #include "records/fieldmap.h"
 #include "template/attachmentlist.h"
+#include "template/tagscanner.h"
 
 class CTemplateFileSource;
 
@@ -34,6 +35,10 @@ public:
 
     void ClearResult();
 
+    // From now on field values are inserted through `escape` (see ScanTags); null, the default,
+    // inserts them as they are.
+    void SetValueEscaper(ValueEscaper escape) { m_escape = escape; }
+
     // Expands the template into the result and replaces the attachment list. Never fails:
     // what cannot be resolved stays in the text. Before any SetTemplate the template is empty
     // and the width is 80.
@@ -59,6 +64,7 @@ private:
     std::string m_strScanned; // kept between expansions to reuse its capacity
     const FieldMap* m_pFields = nullptr;
     CAttachmentList m_attachments;
+    ValueEscaper m_escape = nullptr;
 
     const std::string& Template() const { return m_pUsedTemplate ? *m_pUsedTemplate : m_strTemplate; }
 };

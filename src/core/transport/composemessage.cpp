@@ -12,8 +12,8 @@ std::string AttachmentBaseName(const std::string& path) {
 
 std::string ComposeMessage(const std::string& sender, const std::string& recipients, const std::string& subject,
                            const std::string& body, const MailAttachments& attachments, std::time_t when,
-                           CTransportHost* host) {
+                           CTransportHost* host, const MailExtras* extras) {
     CMailComposer composer;
-    (void)composer.Compose(sender, recipients, subject, body, attachments, when, host);
+    (void)composer.Compose(sender, recipients, subject, body, attachments, when, host, extras);
     return composer.TakeMessage();
 }

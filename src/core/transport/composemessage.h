@@ -6,6 +6,7 @@
 #include <vector>
 
 class CTransportHost;
+struct MailExtras;
 
 // The attachments of one mail, in order: (description, path) pairs.
 using MailAttachments = std::vector<std::pair<std::string, std::string>>;
@@ -15,7 +16,8 @@ using MailAttachments = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] std::string AttachmentBaseName(const std::string& path);
 
 // Builds the text of one mail: the header block (Date for the moment when in local time, From,
-// Sender, Subject unless subject is empty, To, X-Mailer), then either a blank line and the body
+// Sender, Subject unless subject is empty, To, Cc and Reply-To when extras (may be null) hold them,
+// X-Mailer; never Bcc), then either a blank line and the body
 // unchanged, or, with at least one attachment entry, a multipart/mixed message whose first part
 // is the body and whose further parts are the files in base64.
 //
@@ -31,4 +33,4 @@ using MailAttachments = std::vector<std::pair<std::string, std::string>>;
 [[nodiscard]] std::string ComposeMessage(const std::string& sender, const std::string& recipients,
                                          const std::string& subject, const std::string& body,
                                          const MailAttachments& attachments, std::time_t when,
-                                         CTransportHost* host);
+                                         CTransportHost* host, const MailExtras* extras = nullptr);

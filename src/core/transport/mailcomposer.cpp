@@ -158,16 +158,16 @@ bool CMailComposer::AppendAttachment(const std::string& path) {
 const std::string& CMailComposer::Compose(const std::string& sender, const std::string& recipients,
                                           const std::string& subject, const std::string& body,
                                           const MailAttachments& attachments, std::time_t when,
-                                          CTransportHost* host) {
-    Build(sender, recipients, subject, &body, attachments, when, host);
+                                          CTransportHost* host, const MailExtras* extras) {
+    Build(sender, recipients, subject, &body, attachments, when, host, extras);
     return m_message;
 }
 
 CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender, const std::string& recipients,
                                                        const std::string& subject, const std::string& body,
                                                        const MailAttachments& attachments, std::time_t when,
-                                                       CTransportHost* host) {
-    Build(sender, recipients, subject, nullptr, attachments, when, host);
+                                                       CTransportHost* host, const MailExtras* extras) {
+    Build(sender, recipients, subject, nullptr, attachments, when, host, extras);
     m_cleanLines.clear();  // their offsets count a body that is not in m_message
     const std::string_view message(m_message);
     // The classic form goes out in ISO-8859-1; only text that is not plain ASCII needs a copy.
@@ -183,7 +183,7 @@ CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender
 // the same bytes, only that much earlier).
 void CMailComposer::Build(const std::string& sender, const std::string& recipients, const std::string& subject,
                           const std::string* body, const MailAttachments& attachments, std::time_t when,
-                          CTransportHost* host) {
+                          CTransportHost* host, const MailExtras* extras) {
     std::string& message = m_message;
     message.clear();  // keeps the capacity of the last mail
     m_cleanLines.clear();
@@ -193,6 +193,9 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
     message += "Sender: " + from + "\r\n";
     if (!subject.empty()) message += "Subject: " + HeaderValue(subject) + "\r\n";
     message += "To: " + HeaderValue(recipients) + "\r\n";
+    // Bcc is left out on purpose: its addresses go only into the envelope.
+    if (extras && !extras->cc.empty()) message += "Cc: " + HeaderValue(extras->cc) + "\r\n";
+    if (extras && !extras->replyTo.empty()) message += "Reply-To: " + HeaderValue(extras->replyTo) + "\r\n";
     message += "X-Mailer: <Quillery, version 1.0>\r\n";
 
     if (attachments.empty()) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transport/composemessage.h"
+#include "transport/mailextras.h"
 #include "transport/smtpdata.h"
 
 #include <chrono>
@@ -34,7 +35,7 @@ public:
     // next Compose or TakeMessage call, or the composer's end.
     const std::string& Compose(const std::string& sender, const std::string& recipients, const std::string& subject,
                                const std::string& body, const MailAttachments& attachments, std::time_t when,
-                               CTransportHost* host);
+                               CTransportHost* host, const MailExtras* extras = nullptr);
 
     // The mail as three stretches whose concatenation is the text Compose gives: what comes before
     // the body, the body itself (a view of `body`, not copied) and what follows it. Lets a mail be
@@ -48,7 +49,7 @@ public:
     };
     Pieces ComposeAroundBody(const std::string& sender, const std::string& recipients, const std::string& subject,
                              const std::string& body, const MailAttachments& attachments, std::time_t when,
-                             CTransportHost* host);
+                             CTransportHost* host, const MailExtras* extras = nullptr);
 
     // Hands over the last composed text; the composer starts afresh on its next call.
     [[nodiscard]] std::string TakeMessage() { return std::move(m_message); }
@@ -74,7 +75,8 @@ private:
     };
 
     void Build(const std::string& sender, const std::string& recipients, const std::string& subject,
-               const std::string* body, const MailAttachments& attachments, std::time_t when, CTransportHost* host);
+               const std::string* body, const MailAttachments& attachments, std::time_t when, CTransportHost* host,
+               const MailExtras* extras);
     bool AppendAttachment(const std::string& path);
     void ReadFile(int fd, const struct stat& info);
     EncodedPart* FindPart(const std::string& path);

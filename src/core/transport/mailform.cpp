@@ -30,12 +30,13 @@ bool ClassicFormAltersText(std::string_view text)
 ComposedMail ComposeInFormat(MailFormat format, CMailComposer& classic, std::string& standardText,
                              const std::string& sender, const std::string& recipients, const std::string& subject,
                              const std::string& body, const MailAttachments& attachments, std::time_t when,
-                             CTransportHost* host, bool eightBitMime)
+                             CTransportHost* host, bool eightBitMime, const MailExtras* extras)
 {
     if (format == MailFormat::Standard) {
-        standardText = ComposeStandardMessage(sender, recipients, subject, body, attachments, when, host, eightBitMime);
+        standardText =
+            ComposeStandardMessage(sender, recipients, subject, body, attachments, when, host, eightBitMime, extras);
         return ComposedMail{standardText, {}};
     }
-    const std::string& text = classic.Compose(sender, recipients, subject, body, attachments, when, host);
+    const std::string& text = classic.Compose(sender, recipients, subject, body, attachments, when, host, extras);
     return ComposedMail{text, classic.CleanLines()};
 }

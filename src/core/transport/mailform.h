@@ -10,6 +10,7 @@
 
 class CMailComposer;
 class CTransportHost;
+struct MailExtras;
 
 // The two forms a mail can take, chosen by "Send Options"/"Mail Format".
 //   Classic: the program's own composition (ComposeMessage): ISO-8859-1, header values as
@@ -42,9 +43,11 @@ struct ComposedMail {
 
 // Composes one mail in `format`: the classic form with `classic` (whose buffers a run reuses),
 // the standard form into `standardText`. The returned text lives in one of the two and is valid
-// until either is used again. eightBitMime tells whether the server announced 8BITMIME.
+// until either is used again. eightBitMime tells whether the server announced 8BITMIME. extras
+// (may be null) adds the Cc and Reply-To header lines in either form; Bcc never appears.
 [[nodiscard]] ComposedMail ComposeInFormat(MailFormat format, CMailComposer& classic, std::string& standardText,
                                            const std::string& sender, const std::string& recipients,
                                            const std::string& subject, const std::string& body,
                                            const MailAttachments& attachments, std::time_t when,
-                                           CTransportHost* host, bool eightBitMime = false);
+                                           CTransportHost* host, bool eightBitMime = false,
+                                           const MailExtras* extras = nullptr);

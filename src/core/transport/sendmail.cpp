@@ -1,5 +1,6 @@
 #include "transport/sendmail.h"
 
+#include "transport/extrarecipients.h"
 #include "transport/mailaddress.h"
 #include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
@@ -9,22 +10,24 @@
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
               const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error,
-              int* replyCode) {
+              int* replyCode, const MailExtras* extras) {
     CMailComposer composer;
-    return SendMail(composer, config, recipients, subject, body, attachments, host, error, replyCode);
+    return SendMail(composer, config, recipients, subject, body, attachments, host, error, replyCode, extras);
 }
 
 bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
-              CTransportHost* host, std::string* error, int* replyCode) {
+              CTransportHost* host, std::string* error, int* replyCode, const MailExtras* extras) {
     if (replyCode) *replyCode = 0;
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
     std::string envelopeSender;
     std::string envelopeRecipients;
-    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error)) return false;
+    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error) ||
+        !AddExtraRecipients(envelopeRecipients, extras, error))
+        return false;
     std::string standardText;
     const ComposedMail mail = ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients,
-                                              subject, body, attachments, now, host);
+                                              subject, body, attachments, now, host, false, extras);
 
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";

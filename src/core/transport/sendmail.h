@@ -11,6 +11,7 @@
 
 class CMailComposer;
 class CTransportHost;
+struct MailExtras;
 
 // What SendMail needs from the settings and the run, given by the caller for each mail.
 struct CTransportConfig {
@@ -40,15 +41,19 @@ struct CTransportConfig {
 // line. host may be null. recipients is not changed and may hold several addresses.
 // *replyCode (when given) gets the code of the server's last reply, 0 when none came: on false a
 // 5xx is a permanent refusal, anything else (4xx, 0 for a network failure) may pass on a retry.
+// extras (may be null) adds the Cc and Reply-To lines to the mail and the Cc and Bcc addresses to
+// the envelope (AddExtraRecipients, which may refuse an address as BuildEnvelope does).
 [[nodiscard]] bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
                             const std::string& body, const MailAttachments& attachments, CTransportHost* host,
-                            std::string* error = nullptr, int* replyCode = nullptr);
+                            std::string* error = nullptr, int* replyCode = nullptr,
+                            const MailExtras* extras = nullptr);
 
 // As above, composing the classic form with composer (see CMailComposer), whose buffers a run
 // of mails reuses.
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
-                            CTransportHost* host, std::string* error = nullptr, int* replyCode = nullptr);
+                            CTransportHost* host, std::string* error = nullptr, int* replyCode = nullptr,
+                            const MailExtras* extras = nullptr);
 
 // The opening of a delivery and QUIT over one connection to config.server with config.account
 // (CSmtpSession::CheckServer), as "Test connection" and check-server run it. observer gets each

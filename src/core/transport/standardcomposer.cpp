@@ -2,6 +2,7 @@
 
 #include "text/utf8.h"
 #include "transport/mailaddress.h"
+#include "transport/mailextras.h"
 #include "transport/transporthost.h"
 
 #include <algorithm>
@@ -231,7 +232,7 @@ std::string TextCharsetOf(const std::string& bytes)
 std::string ComposeStandardMessage(const std::string& sender, const std::string& recipients,
                                    const std::string& subject, const std::string& body,
                                    const MailAttachments& attachments, std::time_t when, CTransportHost* host,
-                                   bool eightBitMime)
+                                   bool eightBitMime, const MailExtras* extras)
 {
     InitializeMime();
     GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
@@ -250,6 +251,16 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
         if (!box.address.empty())
             AddMailbox(to, box);
     }
+    if (extras) {
+        const auto addList = [](InternetAddressList* list, const std::string& text) {
+            for (const CMailbox& box : ParseRecipientList(text)) {
+                if (!box.address.empty())
+                    AddMailbox(list, box);
+            }
+        };
+        addList(g_mime_message_get_cc(message.get()), extras->cc);
+        addList(g_mime_message_get_reply_to(message.get()), extras->replyTo);
+    }
     const std::string messageId = RandomHex(16) + "@" + MessageIdDomain(from.address);
     g_mime_message_set_message_id(message.get(), messageId.c_str());
     g_mime_object_set_header(messageObject, "X-Mailer", kMailer, nullptr);
@@ -260,6 +271,23 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     g_mime_object_set_content_type_parameter(GMIME_OBJECT(textPart.get()), "charset",
                                              IsAscii(text) ? "us-ascii" : "utf-8");
     SetContent(GMIME_PART(textPart.get()), text, BodyEncoding(text, eightBitMime));
+    // With an HTML part the body is multipart/alternative, the plain text first (RFC 2046 5.1.4:
+    // the last part is the preferred one).
+    GPtr<GMimeObject> bodyPart(GMIME_OBJECT(g_object_ref(textPart.get())));
+    std::string bodyTexts = text;  // what the boundaries must not occur in
+    if (extras && !extras->htmlBody.empty()) {
+        const std::string html = BodyWithLfLineEnds(extras->htmlBody);
+        bodyTexts += html;
+        GPtr<GMimeTextPart> htmlPart(g_mime_text_part_new_with_subtype("html"));
+        g_mime_object_set_content_type_parameter(GMIME_OBJECT(htmlPart.get()), "charset",
+                                                 IsAscii(html) ? "us-ascii" : "utf-8");
+        SetContent(GMIME_PART(htmlPart.get()), html, BodyEncoding(html, eightBitMime));
+        GPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
+        g_mime_multipart_set_boundary(alternative.get(), ("alt-" + BoundaryFor(bodyTexts)).c_str());
+        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(textPart.get()));
+        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(htmlPart.get()));
+        bodyPart.reset(GMIME_OBJECT(g_object_ref(alternative.get())));
+    }
 
     std::vector<GPtr<GMimePart>> parts;
     std::string bytes;
@@ -273,11 +301,11 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     }
 
     if (parts.empty()) {
-        g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(textPart.get()));
+        g_mime_message_set_mime_part(message.get(), bodyPart.get());
     } else {
         GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-        g_mime_multipart_set_boundary(mixed.get(), BoundaryFor(text).c_str());
-        g_mime_multipart_add(mixed.get(), GMIME_OBJECT(textPart.get()));
+        g_mime_multipart_set_boundary(mixed.get(), BoundaryFor(bodyTexts).c_str());
+        g_mime_multipart_add(mixed.get(), bodyPart.get());
         for (const GPtr<GMimePart>& part : parts)
             g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
         g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));

@@ -6,6 +6,7 @@
 #include <string>
 
 class CTransportHost;
+struct MailExtras;
 
 // Builds one mail in the standard form (RFC 5322 with MIME, RFC 2045-2049) from UTF-8 texts:
 //   Date (local time at `when`), From (the sender, its display name kept), Subject (unless
@@ -20,14 +21,16 @@ class CTransportHost;
 //   content type found from its contents (a text file with its charset), its description and
 //   its file name (RFC 2231).
 // Header values with non-ASCII text are RFC 2047 encoded words in UTF-8; header lines are
-// folded at 78 columns. CR and LF inside header values become blanks.
+// folded at 78 columns. CR and LF inside header values become blanks. extras (may be null) adds
+// Cc and Reply-To, each read as a recipient list; Bcc never appears.
 //
 // An attachment that cannot be opened as a regular file is skipped after host (may be null)
 // has shown "Cannot open: " + path + "\nFile will be skipped!". Never fails otherwise.
 [[nodiscard]] std::string ComposeStandardMessage(const std::string& sender, const std::string& recipients,
                                                  const std::string& subject, const std::string& body,
                                                  const MailAttachments& attachments, std::time_t when,
-                                                 CTransportHost* host, bool eightBitMime = false);
+                                                 CTransportHost* host, bool eightBitMime = false,
+                                                 const MailExtras* extras = nullptr);
 
 // The content type of a file from its bytes (the system's libmagic database), such as
 // "image/png" or "text/plain"; "application/octet-stream" when nothing better is known.

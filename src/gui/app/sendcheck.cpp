@@ -4,6 +4,7 @@
 #include "app/tooltipsetting.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
@@ -31,6 +32,9 @@ MailingCheckResult CheckChildMailing(CChildFrame* child, MailingCheckInput* inpu
     checkInput.emailField = doc->EmailFieldName();
     checkInput.separator = doc->Separator();
     checkInput.fieldNames = doc->m_fieldNames;
+    checkInput.cc = doc->Extras().cc;
+    checkInput.bcc = doc->Extras().bcc;
+    checkInput.replyTo = doc->Extras().replyTo;
     checkInput.charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
     std::string server;
     (void)LoadTransportSettings(server, checkInput.sender);

@@ -20,6 +20,7 @@
 #include "app/mainframe.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 #include "settings/accountsettings.h"
 #include "run/documentclaim.h"
@@ -29,6 +30,7 @@
 #include "app/sendcheck.h"
 #include "app/sendtest.h"
 #include "run/sendjob.h"
+#include "transport/mailextras.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
 #include "run/uncertainprompt.h"
@@ -42,7 +44,8 @@ namespace {
 // Whether a classic run would send text of this mailing altered or undeclared.
 bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, const CRecordList& records)
 {
-    if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender))
+    if (ClassicFormAltersText(job.strSubject) || ClassicFormAltersText(job.strBody) || ClassicFormAltersText(sender) ||
+        ClassicFormAltersText(job.strCc) || ClassicFormAltersText(job.strBcc) || ClassicFormAltersText(job.strReplyTo))
         return true;
     for (const CRecord& record : records.Records()) {
         if (record.active != 0 && ClassicFormAltersText(record.text))
@@ -228,6 +231,10 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->strSubject = doc->Subject();
     job->strEmailField = doc->EmailFieldName();
     job->strSeparator = doc->Separator();
+    job->strCc = doc->Extras().cc;
+    job->strBcc = doc->Extras().bcc;
+    job->strReplyTo = doc->Extras().replyTo;
+    job->bSendHtml = doc->Extras().sendHtml;
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
@@ -239,6 +246,10 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
+    if (transport.mailFormat == MailFormat::Classic && job->bSendHtml) {
+        ShowMessage(m_pFrame, QString::fromUtf8(kHtmlNeedsStandardForm), QMessageBox::Information);
+        job->bSendHtml = false;
+    }
 
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);

@@ -14,6 +14,7 @@
 #include "check/preflight.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
@@ -94,6 +95,10 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
     input.sender = sender;
     CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine);
+    // Only the test address receives a test mail: no Cc or Bcc, but the Reply-To and HTML part
+    // it would carry.
+    preparer.SetHeaderTemplates("", "", doc->Extras().replyTo);
+    preparer.SetHtmlPart(doc->Extras().sendHtml);
     PreparedMail mail;
     preparer.Prepare(doc->Records().GetRecord(static_cast<std::size_t>(index)).text, mail);
     mail.address = RemoveSpaces(ToBytes(address));

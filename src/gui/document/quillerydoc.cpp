@@ -206,6 +206,19 @@ void CQuilleryDoc::SetWindow(QWidget* window)
     m_pWindow = window;
 }
 
+const CMailingExtras& CQuilleryDoc::Extras() const
+{
+    return m_pData->extras;
+}
+
+void CQuilleryDoc::SetExtras(const CMailingExtras& extras)
+{
+    if (m_pData->extras == extras)
+        return;
+    m_pData->extras = extras;
+    emit extrasChanged();
+}
+
 bool CQuilleryDoc::SaveFile(const QString& path, QString* error)
 {
     std::string reason;
@@ -257,6 +270,7 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
     SetEmailFieldName(data.emailFieldName);
     m_pRecordModel->SetRecords(data.records.LoadedRecords().empty() ? data.records.Records()
                                                                     : data.records.ReleaseLoadedRecords());
+    SetExtras(data.extras);
     SetPathName(path);
     SetModifiedFlag(false);
     return true;

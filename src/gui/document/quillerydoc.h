@@ -15,6 +15,7 @@ class CDocumentData;
 class CFieldListModel;
 class CRecordList;
 class CRecordListModel;
+struct CMailingExtras;
 
 // One open mailing: the model every pane of its window shows. It holds the mailing's state
 // (subject, body, separator, e-mail field, the data-field list, the records with their marks,
@@ -77,6 +78,11 @@ public:
     // The list's Qt model (rows are the entries, with the pressed preview mark).
     CFieldListModel* FieldModel() const { return m_pFieldModel; }
 
+    // The Cc, Bcc and Reply-To templates and the "Send as HTML too" switch, kept in the file's
+    // extension block. SetExtras emits extrasChanged only when a value changes.
+    const CMailingExtras& Extras() const;
+    void SetExtras(const CMailingExtras& extras);
+
     // The data-field entry the user has selected (-1 for none): the tag tools enable their
     // field tags by it. Emits currentFieldChanged when it changes.
     int CurrentFieldRow() const { return m_nCurrentFieldRow; }
@@ -135,6 +141,8 @@ signals:
     void currentFieldChanged(int row);
     void recordEditCommitRequested();
     void fieldEditCommitRequested();
+    // Extras() changed (SetExtras or a file was opened).
+    void extrasChanged();
 
 private:
     void OnFieldEntriesChanged();

@@ -119,6 +119,7 @@ void CEditToolsView::InsertFile()
 
 void CEditToolsView::AttachFile()
 {
+    RefillFieldNameTable();
     CAttachFileDialog dialog(this);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     ApplyToolTipSetting();

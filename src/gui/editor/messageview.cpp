@@ -14,6 +14,7 @@
 
 #include "common/latin1.h"
 #include "document/quillerydoc.h"
+#include "editor/addresslines.h"
 #include "editor/messagefont.h"
 #include "editor/messagesearch.h"
 
@@ -137,10 +138,11 @@ CMessageView::CMessageView(CQuilleryDoc* doc, QWidget* parent)
     layout->setContentsMargins(7, 7, 7, 7);
     layout->addWidget(m_pSubjectLabel, 0, 0);
     layout->addWidget(m_pSubjectEdit, 0, 1);
-    layout->addWidget(m_pMessageLabel, 1, 0, 1, 2);
-    layout->addWidget(m_pMessageEdit, 2, 0, 1, 2);
+    layout->addWidget(new CAddressLines(doc, this), 1, 1);
+    layout->addWidget(m_pMessageLabel, 2, 0, 1, 2);
+    layout->addWidget(m_pMessageEdit, 3, 0, 1, 2);
     layout->setColumnStretch(1, 1);
-    layout->setRowStretch(2, 1);
+    layout->setRowStretch(3, 1);
 
     ApplyMessageFont(FontFromLogical(ReadMessageFontSettings()));
 

@@ -6,6 +6,7 @@
 
 #include "common/replacerequest.h"
 #include "common/tooltipsetting.h"
+#include "document/mailingextras.h"
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
 #include "records/dialogunits.h"
@@ -113,6 +114,9 @@ void CDestinationsView::PreviewRecord(int)
         input.separator = m_pDoc->Separator();
         input.emailFieldName = m_pDoc->EmailFieldName();
         input.fieldNames = m_pDoc->m_fieldNames;
+        input.ccTemplate = m_pDoc->Extras().cc;
+        input.bccTemplate = m_pDoc->Extras().bcc;
+        input.replyToTemplate = m_pDoc->Extras().replyTo;
     }
     std::string server;
     (void)LoadTransportSettings(server, SenderBuffer());

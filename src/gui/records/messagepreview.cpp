@@ -25,6 +25,23 @@ std::string PreviewFileNamePart(const std::string& path)
     return path;
 }
 
+// A Cc, Bcc or Reply-To line as a run makes it: expanded like the subject, blanks trimmed.
+std::string HeaderLine(const std::string& templateText, bool fieldMode, const FieldMap& fields)
+{
+    std::string value = templateText;
+    if (fieldMode && !templateText.empty()) {
+        CTemplateExpander expander;
+        expander.SetTemplate(templateText, kSubjectWidth, fields);
+        expander.Expand();
+        value = expander.GetResult();
+    }
+    const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    while (!value.empty() && blank(value.back()))
+        value.pop_back();
+    const auto first = std::find_if_not(value.begin(), value.end(), blank);
+    return std::string(first, value.end());
+}
+
 }  // namespace
 
 CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std::string& recordText)
@@ -62,6 +79,21 @@ CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std
         for (const CAttachment& attachment : attachments)
             preview.body += PreviewFileNamePart(attachment.path) + "  " + attachment.description + "\n";
     }
+    if (!attachments.GetMissing().empty()) {
+        preview.body += "\n\nMissing:\n--------\n";
+        for (const std::string& path : attachments.GetMissing())
+            preview.body += path + "\n";
+    }
+    std::string copies;
+    const std::pair<const char*, const std::string*> lines[] = {
+        {"Cc: ", &input.ccTemplate}, {"Bcc: ", &input.bccTemplate}, {"Reply-To: ", &input.replyToTemplate}};
+    for (const auto& [label, templateText] : lines) {
+        const std::string value = HeaderLine(*templateText, fieldMode, fields);
+        if (!value.empty())
+            copies += label + value + "\n";
+    }
+    if (!copies.empty())
+        preview.body += "\n\nCopies:\n-------\n" + copies;
     // As a run hands the address on: display names keep their blanks.
     preview.to = RemoveAddressSpaces(std::move(preview.to));
     return preview;

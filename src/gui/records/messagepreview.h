@@ -18,6 +18,10 @@ struct CMessagePreviewInput {
     std::string separator;
     std::string emailFieldName;
     std::vector<std::string> fieldNames;  // the document's non-empty field names
+    // The Cc, Bcc and Reply-To templates (CMailingExtras); empty ones are not shown.
+    std::string ccTemplate;
+    std::string bccTemplate;
+    std::string replyToTemplate;
 };
 
 // Expands the templates for `recordText`. In field mode (e-mail field name, separator, field
@@ -25,7 +29,10 @@ struct CMessagePreviewInput {
 // e-mail value; otherwise the subject stays the unexpanded template and the recipient is the
 // whole record text. The body is always expanded (width `lineWidth`; the subject with 1000);
 // attachments the body names are listed after it under "Attach:" with their file names and
-// descriptions. Every blank is removed from the recipient. Never fails.
+// descriptions, and the files that per-record attachment tags name but that are missing under
+// "Missing:" (a run does not send the record without them). The Cc, Bcc and Reply-To lines, expanded
+// as the subject is and trimmed, follow under "Copies:" when any is set. Every blank is removed
+// from the recipient. Never fails.
 CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std::string& recordText);
 
 // The body as the preview's text box takes it: every LF ends one shown line, whatever CRs

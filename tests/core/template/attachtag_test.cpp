@@ -2,6 +2,7 @@
 
 #include "expandhelper.h"
 #include "template/attachmentlist.h"
+#include "template/templateexpander.h"
 
 namespace {
 
@@ -80,6 +81,77 @@ TEST(AttachmentList, AddCutsDescriptionAndClearEmpties)
     EXPECT_EQ(list[1].path, "q");
     list.Clear();
     EXPECT_TRUE(list.IsEmpty());
+}
+
+} // namespace
+
+namespace {
+
+struct FieldAttachCase {
+    const char* rule;
+    std::string templateText;
+    std::string expected;
+    Entries attachments;
+    std::vector<std::string> missing;
+};
+
+TEST(FieldAttachmentTag, AttachesWhatTheRecordsFieldNames)
+{
+    const FieldAttachCase cases[] = {
+        {"one_path", "<%ATTACH FIELD Invoice %>", "", {{"", "inv-ann.pdf"}}, {}},
+        {"description", "<%ATTACH FIELD Invoice DESCRIPTION \"Your invoice\" %>", "", {{"Your invoice", "inv-ann.pdf"}}, {}},
+        {"several_paths_trimmed", "<%ATTACH FIELD Both description \"D\" %>", "",
+         {{"D", "inv-ann.pdf"}, {"D", "cert ann.txt"}}, {}},
+        {"quoted_name_with_blank", "<%ATTACH FIELD \"Cert File\" %>", "", {{"", "cert ann.txt"}}, {}},
+        {"missing_file_reported_not_attached", "<%ATTACH FIELD Gone %>", "", {{"", "inv-ann.pdf"}}, {"nowhere.pdf"}},
+        {"empty_value_attaches_nothing", "<%ATTACH FIELD Empty %>x", "x", {}, {}},
+        {"value_not_expanded_or_scanned", "<%ATTACH FIELD Tagged %>", "", {}, {"<%FIELD_Invoice%>"}},
+        {"undefined_field_stays_scan_goes_on", "<%ATTACH FIELD Nope %><%FIELD_Invoice%>",
+         "<%ATTACH FIELD Nope %>inv-ann.pdf", {}, {}},
+        {"junk_stays_scan_goes_on", "<%ATTACH FIELD Invoice TITLE \"x\" %><%FIELD_Invoice%>",
+         "<%ATTACH FIELD Invoice TITLE \"x\" %>inv-ann.pdf", {}, {}},
+        {"needs_a_blank_after_FIELD", "<%ATTACH FIELDInvoice %>", "<%ATTACH FIELDInvoice %>", {}, {}},
+        {"no_end_mark_keeps_the_rest", "<%ATTACH FIELD Invoice <%FIELD_Invoice", "<%ATTACH FIELD Invoice <%FIELD_Invoice",
+         {}, {}},
+        {"unclosed_description_stays", "<%ATTACH FIELD Invoice DESCRIPTION \"x %>", "<%ATTACH FIELD Invoice DESCRIPTION \"x %>",
+         {}, {}},
+        {"classic_form_unchanged_beside_it", "<%ATTACH \"inv-ann.pdf\" %><%ATTACH FIELD Invoice %>", "",
+         {{"", "inv-ann.pdf"}, {"", "inv-ann.pdf"}}, {}},
+    };
+    CMemoryFileSource files;
+    files.SetFile("inv-ann.pdf", "I");
+    files.SetFile("cert ann.txt", "C");
+    const FieldMap fields = {{"Invoice", "inv-ann.pdf"},
+                             {"Both", " inv-ann.pdf ;cert ann.txt; ;"},
+                             {"Cert File", "cert ann.txt"},
+                             {"Gone", "inv-ann.pdf;nowhere.pdf"},
+                             {"Empty", ""},
+                             {"Tagged", "<%FIELD_Invoice%>"}};
+    for (const FieldAttachCase& c : cases) {
+        SCOPED_TRACE(c.rule);
+        CTemplateExpander expander(files);
+        expander.SetTemplate(c.templateText, 0, fields);
+        expander.Expand();
+        EXPECT_EQ(expander.GetResult(), c.expected);
+        Entries attached;
+        for (const CAttachment& entry : expander.GetAttachments())
+            attached.emplace_back(entry.description, entry.path);
+        EXPECT_EQ(attached, c.attachments);
+        EXPECT_EQ(expander.GetAttachments().GetMissing(), c.missing);
+    }
+}
+
+TEST(FieldAttachmentTag, EachExpansionStartsWithoutTheLastOnesMissingFiles)
+{
+    CMemoryFileSource files;
+    FieldMap fields = {{"Invoice", "gone.pdf"}};
+    CTemplateExpander expander(files);
+    expander.SetTemplate("<%ATTACH FIELD Invoice %>", 0, fields);
+    expander.Expand();
+    EXPECT_EQ(expander.GetAttachments().GetMissing(), std::vector<std::string>{"gone.pdf"});
+    fields["Invoice"] = "";
+    expander.Expand();
+    EXPECT_TRUE(expander.GetAttachments().GetMissing().empty());
 }
 
 } // namespace

@@ -18,6 +18,8 @@
 #include "guitestsupport.h"
 #include "recordfiles/databaseview.h"
 #include "records/fieldlistbox.h"
+#include <QCheckBox>
+#include <QComboBox>
 
 namespace {
 
@@ -79,6 +81,7 @@ private slots:
     void attachFile_writesOneContiguousTag_data();
     void attachFile_writesOneContiguousTag();
     void attachFile_emptyFileNameWritesNothing();
+    void attachFile_perRecordWritesTheFieldForm();
 
 private:
     CSettingsSandbox m_sandbox;
@@ -397,6 +400,35 @@ void TestTagTools::attachFile_emptyFileNameWritesNothing()
     });
     QCOMPARE(t.message->Body(), std::string("AZ"));
     QVERIFY(!t.doc.IsModified());
+}
+
+void TestTagTools::attachFile_perRecordWritesTheFieldForm()
+{
+    struct Case {
+        const char* field;
+        const char* description;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"Invoice", "Your invoice", "A<%ATTACH FIELD Invoice DESCRIPTION \"Your invoice\" %>Z"},
+        {"First Name", "", "A<%ATTACH FIELD \"First Name\" %>Z"},
+    };
+    for (const Case& c : cases) {
+        Tools t;
+        t.database->SetFieldNames({"First Name", "Invoice"});
+        t.message->SetBody("AZ");
+        t.message->SetMessageSelection(1, 1);
+        RunDialog<CAttachFileDialog>([&] { t.tools->AttachFile(); }, [&](CAttachFileDialog* d) {
+            QVERIFY(!d->FieldChoice()->isEnabled());
+            d->FileEdit()->setText("/tmp/ignored.pdf");
+            d->PerRecordCheck()->setChecked(true);
+            QVERIFY(d->FieldChoice()->isEnabled());
+            QVERIFY(!d->FileEdit()->isEnabled());
+            d->FieldChoice()->setCurrentText(QString::fromLatin1(c.field));
+            d->DescriptionEdit()->setText(QString::fromLatin1(c.description));
+        });
+        QCOMPARE(t.message->Body(), std::string(c.expected));
+    }
 }
 
 QTEST_MAIN(TestTagTools)

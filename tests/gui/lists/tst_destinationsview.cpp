@@ -149,6 +149,22 @@ private slots:
         QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \nsub/whole.pdf  \n"));
     }
 
+    void BuildMessagePreview_ListsMissingFilesAndCopies()
+    {
+        CMessagePreviewInput input;
+        input.bodyTemplate = "Body<%ATTACH FIELD Files %>";
+        input.separator = ";";
+        input.emailFieldName = "Mail";
+        input.fieldNames = {"Mail", "Files", "Boss"};
+        input.ccTemplate = " <%FIELD_Boss%> ";
+        input.replyToTemplate = "desk@example.com";
+        CMessagePreview preview = BuildMessagePreview(input, "ann@x;no-such-file.pdf;boss@x");
+        QCOMPARE(preview.body, std::string("Body\n\nMissing:\n--------\nno-such-file.pdf\n"
+                                           "\n\nCopies:\n-------\nCc: boss@x\nReply-To: desk@example.com\n"));
+        preview = BuildMessagePreview(input, "ann@x;;");
+        QCOMPARE(preview.body, std::string("Body\n\nCopies:\n-------\nReply-To: desk@example.com\n"));
+    }
+
     void ToDisplayLineEnds_ShowsEveryLineFeedAsOneBreak()
     {
         QCOMPARE(ToDisplayLineEnds("a\nb\r\nc\r\r\nd\re"), std::string("a\nb\nc\nd\re"));

@@ -51,6 +51,12 @@ void WriteBytes(const QString& path, const QByteArray& bytes)
     file.write(bytes);
 }
 
+QByteArray ReadBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 }  // namespace
 
 class TestDocuments : public QObject {
@@ -71,6 +77,7 @@ private slots:
     void DroppedFiles_OpenAsDocuments();
     void DocumentExtension_AddedOnlyWithoutOne_data();
     void DocumentExtension_AddedOnlyWithoutOne();
+    void ExtensionBlock_SurvivesOpenAndSave();
 };
 
 void TestDocuments::NewDocuments_AreNumberedFromOne()
@@ -345,6 +352,25 @@ void TestDocuments::DocumentExtension_AddedOnlyWithoutOne()
     QFETCH(QString, typed);
     QFETCH(QString, result);
     QCOMPARE(WithDocumentExtension(typed), result);
+}
+
+void TestDocuments::ExtensionBlock_SurvivesOpenAndSave()
+{
+    CSettingsSandbox sandbox;
+    const QString path = sandbox.FilePath(QStringLiteral("extras.qlr"));
+    CDocumentData data;
+    data.subject = "S";
+    data.extras.cc = "cc@example.com";
+    data.extras.bcc = "bcc@example.com";
+    data.extras.replyTo = "reply@example.com";
+    data.extras.unknown = {{"Later", "value"}};
+    QVERIFY(SaveDocumentFile(path.toStdString(), data));
+    const QByteArray before = ReadBytes(path);
+    CMainFrame frame;
+    CChildFrame* child = frame.OpenDocumentFile(path);
+    QVERIFY(child);
+    QVERIFY(child->SaveTo(path));
+    QCOMPARE(ReadBytes(path), before);
 }
 
 int main(int argc, char** argv)
