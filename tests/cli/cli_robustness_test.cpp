@@ -153,7 +153,11 @@ TEST_F(CliRobustnessTest, InterruptEndsTheRecordInFlightAndSavesTheMarks)
     const pid_t run = StartCli({"send", File("slow.qlr"), "--server", "127.0.0.1:" + std::to_string(server.Port()),
                                 "--sender", "me@x"},
                                Folder(), File("slow.out"), File("slow.err"));
-    std::this_thread::sleep_for(std::chrono::milliseconds(700));
+    // Interrupted once a mail has arrived (on a loaded machine the start alone may take long).
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    while (server.Delivered().empty() && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
     ::kill(run, SIGINT);
     EXPECT_EQ(WaitCli(run, 10000), 0);
     const std::string err = ReadFileBytes(File("slow.err"));
