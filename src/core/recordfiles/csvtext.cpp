@@ -16,38 +16,6 @@ constexpr std::array<char32_t, 32> kWindows1252High = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178,
 };
 
-// The length of the well-formed UTF-8 sequence at `at` with its code point, or 0 when the
-// bytes there are not one (RFC 3629 section 4).
-std::size_t DecodeUtf8At(std::string_view bytes, std::size_t at, char32_t& c)
-{
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    char32_t minimum = 0;
-    if (lead < 0x80) {
-        c = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, c = lead & 0x1F, minimum = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, c = lead & 0x0F, minimum = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, c = lead & 0x07, minimum = 0x10000;
-    } else {
-        return 0;
-    }
-    if (at + length > bytes.size())
-        return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(at + i) & 0xC0) != 0x80)
-            return 0;
-        c = (c << 6) | (byte(at + i) & 0x3F);
-    }
-    if (c < minimum || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))
-        return 0;
-    return length;
-}
-
 std::size_t LineOfOffset(std::string_view bytes, std::size_t offset)
 {
     std::size_t line = 1;
@@ -121,15 +89,11 @@ bool DecodeCsvBytes(std::string_view bytes, CsvEncoding encoding, DecodedCsvText
     if (validated) {
         decoded.utf8.assign(bytes);
     } else if (encoding == CsvEncoding::Utf8) {
-        char32_t c = 0;
-        for (std::size_t at = 0; at < bytes.size();) {
-            const std::size_t length = DecodeUtf8At(bytes, at, c);
-            if (length == 0) {
-                if (error)
-                    *error = "The file is not valid UTF-8 (line " + std::to_string(LineOfOffset(bytes, at)) + ").";
-                return false;
-            }
-            at += length;
+        const std::size_t invalid = FirstInvalidUtf8(bytes);
+        if (invalid != std::string_view::npos) {
+            if (error)
+                *error = "The file is not valid UTF-8 (line " + std::to_string(LineOfOffset(bytes, invalid)) + ").";
+            return false;
         }
         decoded.utf8.assign(bytes);
     } else {

@@ -94,16 +94,21 @@ bool IsAscii(std::string_view text)
     return true;
 }
 
-bool IsValidUtf8(std::string_view text)
+std::size_t FirstInvalidUtf8(std::string_view text)
 {
     char32_t codePoint = 0;
     for (std::size_t position = 0; position < text.size();) {
         const std::size_t length = DecodeWellFormed(text, position, codePoint);
         if (length == 0)
-            return false;
+            return position;
         position += length;
     }
-    return true;
+    return std::string_view::npos;
+}
+
+bool IsValidUtf8(std::string_view text)
+{
+    return FirstInvalidUtf8(text) == std::string_view::npos;
 }
 
 bool FitsLatin1(std::string_view text)

@@ -24,6 +24,8 @@ bool IsAscii(std::string_view text);
 
 // True when text is well-formed UTF-8 (RFC 3629: no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view text);
+// Where the first byte that starts no well-formed sequence is; npos when text is well-formed.
+std::size_t FirstInvalidUtf8(std::string_view text);
 
 // True when every character of text is at most U+00FF.
 bool FitsLatin1(std::string_view text);
