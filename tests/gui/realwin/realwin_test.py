@@ -59,7 +59,7 @@ def dismiss_others(s, keep=(), timeout=8.0):
         name = window.name
         s.focus_window(name)
         s.key("Escape")
-        s.settle(0.2)
+        s.settle(0.12)
         if window.showing():
             for caption in ("Cancel", "No", "OK", "Close"):
                 buttons = window.find_all(role="push button", name=caption)
@@ -361,7 +361,7 @@ def tools(program, workdir):
 def run_command(s, what, action):
     focus_main(s)
     action()
-    s.settle(0.1)
+    s.settle(0.05)
     closed = dismiss_others(s)
     log("  %s%s" % (what, (" -> closed " + ", ".join(map(repr, closed))) if closed else ""))
     return closed
