@@ -189,28 +189,56 @@ void CMainFrame::CreateActions()
 
 void CMainFrame::CreateMenus()
 {
-    auto build = [this](const QString& title, const auto& items) {
+    // The no-document menus hold stand-ins for the commands the document menus hold too: an
+    // action shown in two menus is one accessible object, which reports the place and state of
+    // whichever menu asked first, so assistive technology (and a click it guides) would find
+    // the item in the hidden menu. A stand-in mirrors its command and triggers it.
+    auto standIn = [](QAction* command, QMenu* menu) {
+        auto* item = new QAction(menu);
+        const auto mirror = [item, command] {
+            item->setText(command->text());
+            item->setStatusTip(command->statusTip());
+            item->setCheckable(command->isCheckable());
+            item->setChecked(command->isChecked());
+            item->setEnabled(command->isEnabled());
+            item->setVisible(command->isVisible());
+        };
+        mirror();
+        QObject::connect(command, &QAction::changed, item, mirror);
+        QObject::connect(command, &QAction::toggled, item, mirror);
+        QObject::connect(item, &QAction::triggered, command, [item, command, mirror] {
+            command->trigger();
+            mirror();
+        });
+        return item;
+    };
+    auto build = [this, standIn](const QString& title, const auto& items, bool standIns) {
         auto* menu = new QMenu(title, this);
+        const auto add = [&](QAction* action) { menu->addAction(standIns ? standIn(action, menu) : action); };
         for (int id : items) {
             if (id == kSeparator) {
                 menu->addSeparator();
             } else if (id == kRecentFiles) {
-                menu->addAction(m_pRecentPlaceholder);
-                menu->addActions(m_recentFileActions);
+                add(m_pRecentPlaceholder);
+                for (QAction* action : m_recentFileActions)
+                    add(action);
             } else {
-                menu->addAction(m_actions.at(id));
+                add(m_actions.at(id));
             }
         }
         menuBar()->addMenu(menu);
         return menu;
     };
-    m_menusNoDocument = {build(QStringLiteral("&File"), kFileMenuNoDocument),
-                         build(QStringLiteral("&View"), kViewMenuNoDocument),
-                         build(QStringLiteral("&Help"), kHelpMenuNoDocument)};
-    m_menusDocument = {build(QStringLiteral("&File"), kFileMenu),     build(QStringLiteral("&Edit"), kEditMenu),
-                       build(QStringLiteral("&Records"), kRecordsMenu), build(QStringLiteral("&Import"), kImportMenu),
-                       build(QStringLiteral("&Export"), kExportMenu),   build(QStringLiteral("&View"), kViewMenu),
-                       build(QStringLiteral("&Window"), kWindowMenu),   build(QStringLiteral("&Help"), kHelpMenu)};
+    m_menusNoDocument = {build(QStringLiteral("&File"), kFileMenuNoDocument, true),
+                         build(QStringLiteral("&View"), kViewMenuNoDocument, true),
+                         build(QStringLiteral("&Help"), kHelpMenuNoDocument, true)};
+    m_menusDocument = {build(QStringLiteral("&File"), kFileMenu, false),     build(QStringLiteral("&Edit"), kEditMenu, false),
+                       build(QStringLiteral("&Records"), kRecordsMenu, false),
+                       build(QStringLiteral("&Import"), kImportMenu, false),
+                       build(QStringLiteral("&Export"), kExportMenu, false),
+                       build(QStringLiteral("&View"), kViewMenu, false),
+                       build(QStringLiteral("&Window"), kWindowMenu, false),
+                       build(QStringLiteral("&Help"), kHelpMenu, false)};
     m_pWindowMenu = m_menusDocument.at(6);
     m_pWindowMenu->addSeparator();
 }

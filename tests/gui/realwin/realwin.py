@@ -369,7 +369,7 @@ class Session:
 
     def key(self, *keys):
         self.xdotool("key", "--delay", "15", *keys)
-        self.settle(0.05)
+        self.settle(0.03)
 
     def type(self, text):
         self.xdotool("type", "--delay", "15", text)
@@ -377,7 +377,7 @@ class Session:
 
     def click(self, x, y, button=1):
         self.xdotool("mousemove", x, y, "click", button)
-        self.settle(0.08)
+        self.settle(0.05)
 
     def double_click(self, x, y):
         self.xdotool("mousemove", x, y)
@@ -452,7 +452,7 @@ class Session:
             if item.role == "menu item" and item.name.split("\t")[0] == entry:
                 wait_for(lambda: item.extents()[2] > 0, "item %s to show" % entry, 5)
                 item.click()
-                self.settle(0.15)
+                self.settle(0.1)
                 return
         self.key("Escape")
         raise Failure("menu %s has no item %r" % (menu, entry))

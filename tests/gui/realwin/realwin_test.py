@@ -59,7 +59,7 @@ def dismiss_others(s, keep=(), timeout=8.0):
         name = window.name
         s.focus_window(name)
         s.key("Escape")
-        s.settle(0.2)
+        s.settle(0.12)
         if window.showing():
             for caption in ("Cancel", "No", "OK", "Close"):
                 buttons = window.find_all(role="push button", name=caption)
@@ -362,24 +362,37 @@ def tools(program, workdir):
 def run_command(s, what, action):
     focus_main(s)
     action()
-    s.settle(0.1)
+    s.settle(0.05)
     closed = dismiss_others(s)
     log("  %s%s" % (what, (" -> closed " + ", ".join(map(repr, closed))) if closed else ""))
     return closed
+
+
+# The window each of these menu items must bring up: a click that lands nowhere fails.
+OPENS = {("File", "Open..."): "Open", ("File", "Save As..."): "Save As", ("File", "Send Options"): "Options",
+         ("Edit", "Find..."): "Find", ("Edit", "Replace..."): "Replace",
+         ("Records", "Sort Records..."): "Sort Records", ("Records", "Append Records..."): "Append Records From File",
+         ("Import", "Import Message"): "Open", ("Import", "Import Records"): "Open",
+         ("Export", "Export Message"): "Save As", ("Export", "Export Records"): "Export Records",
+         ("View", "Select Message Font"): "Select Font", ("Help", "About Quillery..."): "About Quillery"}
 
 
 def click_every_menu_item(s, skip):
     for menu in [m.name for m in s.top_menus()]:
         for entry, enabled in s.menu_items(menu):
             entry = entry.split("\t")[0]
-            if entry in skip:
+            # A recent document's entry opens it: the scenario opens documents on its own.
+            if entry in skip or (menu == "File" and entry[:1].isdigit()):
                 continue
-            run_command(s, "%s > %s%s" % (menu, entry, "" if enabled else " (disabled)"),
-                        lambda: (s.choose(menu, entry), s.key("Escape") if not enabled else None))
-            if not s.main.find_all(role="tool bar"):
-                run_command(s, "View > Toolbar again", lambda: s.choose("View", "Toolbar"))
-            if not s.main.find_all(role="status bar"):
-                run_command(s, "View > Status Bar again", lambda: s.choose("View", "Status Bar"))
+            closed = run_command(s, "%s > %s%s" % (menu, entry, "" if enabled else " (disabled)"),
+                                 lambda: (s.choose(menu, entry), s.key("Escape") if not enabled else None))
+            if (menu, entry) in OPENS:
+                expect(OPENS[(menu, entry)] in closed, "%s > %s opened no %r" % (menu, entry, OPENS[(menu, entry)]))
+            for role, entry_name in (("tool bar", "Toolbar"), ("status bar", "Status Bar")):
+                if not [n for n in s.main.children() if n.role == role and n.showing()]:
+                    run_command(s, "View > %s again" % entry_name, lambda: s.choose("View", entry_name))
+                    wait_for(lambda: [n for n in s.main.children() if n.role == role and n.showing()],
+                             "the %s to show again" % role, 5)
 
 
 def click_every_toolbar_button(s, skip=()):
