@@ -3,6 +3,7 @@
 #include "transport/mailaddress.h"
 #include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
+#include "transport/smtpconnection.h"
 #include "transport/smtpsession.h"
 
 #include <algorithm>
@@ -38,6 +39,27 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
                                                   error, mail.cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();
+    return delivered;
+}
+
+bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTransportConfig& config,
+              const std::string& recipients, const std::string& subject, const std::string& body,
+              const MailAttachments& attachments, CTransportHost* host, std::string* error, int* replyCode) {
+    if (replyCode) *replyCode = 0;
+    const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
+    std::string envelopeSender;
+    std::string envelopeRecipients;
+    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error)) return false;
+    std::string standardText;
+    const ComposedMail mail = ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients,
+                                              subject, body, attachments, now, host);
+    if (config.abortRequested && config.abortRequested()) {
+        if (error) *error = "aborted";
+        return false;
+    }
+    const bool delivered = connection.Send(config.server, config.account, config.mailsPerConnection, config.beforeData,
+                                           envelopeSender, envelopeRecipients, mail.text, mail.cleanLines, error);
+    if (replyCode) *replyCode = connection.LastReplyCode();
     return delivered;
 }
 

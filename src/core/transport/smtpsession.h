@@ -57,6 +57,22 @@ public:
                                       const std::string& recipients, std::string_view message,
                                       std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
+    // A session kept open over several mails (see CSmtpConnection). Open connects and greets;
+    // without an account it says EHLO (HELO when the server refuses EHLO with a 5xx), so the
+    // server can announce PIPELINING; with one it runs the opening of Deliver. False: the
+    // connection is closed and *error says why.
+    [[nodiscard]] bool Open(const std::string& server, std::string* error = nullptr);
+    // One mail on the open session, MAIL to the end of the data, as Deliver sends it. True
+    // exactly when the server answered 250 to the data; the session then stays open. On false
+    // QUIT is sent and the connection closed.
+    [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
+                                std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
+    // RSET on the open session; false (no 250, a dropped connection) closes it.
+    [[nodiscard]] bool Reset(std::string* error = nullptr);
+    // QUIT and close, when open.
+    void Quit();
+    [[nodiscard]] bool IsOpen() const { return m_open; }
+
     // Called right before DATA; false ends the dialogue there as a failure (see
     // CTransportConfig::beforeData). Empty: nothing is called.
     void SetBeforeData(std::function<bool()> beforeData) { m_beforeData = std::move(beforeData); }
@@ -87,6 +103,14 @@ private:
     // The dialogue around the data; writeData sends the DATA stream and returns the first failure.
     bool Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
                   std::size_t messageSize, const std::function<SocketStatus()>& writeData, std::string* error);
+    // Connect, greeting and HELO or the extended opening. On false the connection is closed.
+    bool Opening(const std::string& server, bool preferEhlo, std::string* error);
+    // MAIL to the end of the data on the open connection; on false QUIT is sent and it is closed.
+    bool Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
+                     const std::function<SocketStatus()>& writeData, std::string* error);
+    // MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
+    bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, std::string* error);
+    std::function<SocketStatus()> MessageWriter(std::string_view message, std::span<const TextRange> cleanLines);
     bool GreetingName(std::string* name, std::string* error);
     // The opening with EHLO, TLS and AUTH. On false the connection is closed already.
     bool OpenExtended(const std::string& name, std::string* error);
@@ -104,5 +128,6 @@ private:
     std::chrono::milliseconds m_replyTimeout;
     SocketStatus m_lastStatus = SocketStatus::Ok;
     int m_lastReplyCode = 0;
+    bool m_open = false;  // between a successful Open and the close
     std::function<bool()> m_beforeData;
 };
