@@ -1,6 +1,7 @@
 #include "transport/smtpconnection.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace {
 
@@ -22,22 +23,36 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
                            const std::string& recipients, std::string_view message,
                            std::span<const TextRange> cleanLines, std::string* error) {
     if (m_session.IsOpen() && (server != m_server || !SameAccount(account, m_account))) Close();
-    // The server may have ended an idle session (RFC 5321 4.5.3.2.7, or a 421 as it shuts
-    // down); the mail then goes over a fresh one.
-    if (m_session.IsOpen() && !m_session.Reset()) m_session.Quit();
-    if (!m_session.IsOpen()) {
-        m_session.SetAccount(account);
-        m_account = account;
-        m_server = server;
-        m_mailsOnSession = 0;
-        ++m_sessionsOpened;
-        if (!m_session.Open(server, error)) return false;
+    // One attempt is announced once, even when it moves to a fresh session below.
+    std::optional<bool> begun;
+    const auto announceOnce = [&beforeData, &begun] {
+        if (!begun) begun = beforeData();
+        return *begun;
+    };
+    m_session.SetBeforeData(beforeData ? std::function<bool()>(announceOnce) : nullptr);
+    struct HookReset {
+        CSmtpSession& session;
+        ~HookReset() { session.SetBeforeData(nullptr); }
+    } hookReset{m_session};
+
+    if (m_session.IsOpen()) {
+        if (m_session.Transact(sender, recipients, message, error, cleanLines, true)) return Delivered(mailsPerConnection);
+        // The server may have ended the idle session (RFC 5321 4.5.3.2.7, or a 421 as it shuts
+        // down): nothing of the mail was taken, so it goes over a fresh session.
+        if (!m_session.ResetRefused()) return false;
     }
-    m_session.SetBeforeData(beforeData);
-    const bool delivered = m_session.Transact(sender, recipients, message, error, cleanLines);
-    m_session.SetBeforeData(nullptr);
-    if (delivered && ++m_mailsOnSession >= mailsPerConnection) m_session.Quit();
-    return delivered;
+    m_session.SetAccount(account);
+    m_account = account;
+    m_server = server;
+    m_mailsOnSession = 0;
+    ++m_sessionsOpened;
+    if (!m_session.Open(server, error)) return false;
+    return m_session.Transact(sender, recipients, message, error, cleanLines) && Delivered(mailsPerConnection);
+}
+
+bool CSmtpConnection::Delivered(int mailsPerConnection) {
+    if (++m_mailsOnSession >= mailsPerConnection) m_session.Quit();
+    return true;
 }
 
 void CSmtpConnection::Close() { m_session.Quit(); }

@@ -12,7 +12,8 @@
 #include <string_view>
 
 // One SMTP session kept open over up to mailsPerConnection mails (CSmtpSession::Open and
-// Transact): RSET between mails, QUIT once that many went through it or on Close. A failure
+// Transact): RSET between mails (pipelined with the next MAIL where the server allows), QUIT
+// once that many went through it or on Close. A failure
 // inside the session fails only that mail and closes the session; the next mail opens a fresh
 // one. A session the server ended between mails (a dropped connection, a 421 to RSET) is
 // opened again for the next mail without counting against it, as nothing of it was sent yet.
@@ -42,6 +43,9 @@ public:
     [[nodiscard]] int SessionsOpened() const { return m_sessionsOpened; }
 
 private:
+    // Counts a mail taken on the session; QUIT once it carried mailsPerConnection. True.
+    bool Delivered(int mailsPerConnection);
+
     CPosixSocket m_socket;
     CSmtpSession m_session;
     std::string m_server;  // where the open session goes

@@ -243,7 +243,9 @@ bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::stri
 }
 
 bool CSmtpSession::Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
-                               const std::function<SocketStatus()>& writeData, std::string* error) {
+                               const std::function<SocketStatus()>& writeData, std::string* error,
+                               bool resetFirst) {
+    m_resetRefused = false;
     // RFC 1870 6: a mail the server has said it will not take is not offered at all.
     if (m_extensions.sizeLimit > 0 && messageSize > m_extensions.sizeLimit) {
         SetError(error, "SIZE failed: the mail has " + std::to_string(messageSize) + " bytes, more than the " +
@@ -251,8 +253,12 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
         return FailureExit();
     }
     if (m_extensions.pipelining) {
-        if (!PipelinedEnvelope(sender, recipients, error)) return FailureExit();
+        if (!PipelinedEnvelope(sender, recipients, resetFirst, error)) return FailureExit();
     } else {
+        if (resetFirst && !Command("RSET\r\n", 250, "RSET", error)) {
+            m_resetRefused = true;
+            return FailureExit();
+        }
         if (!Command("MAIL From:<" + sender + ">\r\n", 250, "MAIL", error)) return FailureExit();
         for (const std::string& address : SplitRecipients(recipients)) {
             if (!Command("RCPT To: <" + address + ">\r\n", 250, "RCPT", error)) return FailureExit();
@@ -272,9 +278,11 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
     return true;
 }
 
-bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::string& recipients, std::string* error) {
+bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
+                                     std::string* error) {
     const std::vector<std::string> addresses = SplitRecipients(recipients);
-    std::string group = "MAIL From:<" + sender + ">\r\n";
+    std::string group = resetFirst ? "RSET\r\n" : "";
+    group += "MAIL From:<" + sender + ">\r\n";
     for (const std::string& address : addresses) group += "RCPT To: <" + address + ">\r\n";
     group += "DATA\r\n";
     // DATA leaves in the same write, so the attempt is announced before anything of it goes out.
@@ -284,6 +292,10 @@ bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::strin
     // RFC 2920 3.1: the replies come in the order of the commands. After the first refusal the
     // connection is closed unread; a server that still said 354 gets no end of data, so it keeps
     // nothing.
+    if (resetFirst && !ExpectReply(250, "RSET", error)) {
+        m_resetRefused = true;
+        return false;
+    }
     if (!ExpectReply(250, "MAIL", error)) return false;
     for (std::size_t i = 0; i < addresses.size(); ++i) {
         if (!ExpectReply(250, "RCPT", error)) return false;
@@ -298,15 +310,16 @@ bool CSmtpSession::Open(const std::string& server, std::string* error) {
 }
 
 bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients, std::string_view message,
-                            std::string* error, std::span<const TextRange> cleanLines) {
+                            std::string* error, std::span<const TextRange> cleanLines, bool resetFirst) {
     m_lastStatus = SocketStatus::Ok;
     m_lastReplyCode = 0;
+    m_resetRefused = false;
     if (!m_open) return SetError(error, "the session is not open");
     if (sender.find_first_of("\r\n") != std::string::npos) {
         SetError(error, "the sender address contains a line break");
         return FailureExit();
     }
-    return Transaction(sender, recipients, message.size(), MessageWriter(message, cleanLines), error);
+    return Transaction(sender, recipients, message.size(), MessageWriter(message, cleanLines), error, resetFirst);
 }
 
 bool CSmtpSession::Reset(std::string* error) {

@@ -62,11 +62,15 @@ public:
     // server can announce PIPELINING; with one it runs the opening of Deliver. False: the
     // connection is closed and *error says why.
     [[nodiscard]] bool Open(const std::string& server, std::string* error = nullptr);
-    // One mail on the open session, MAIL to the end of the data, as Deliver sends it. True
-    // exactly when the server answered 250 to the data; the session then stays open. On false
-    // QUIT is sent and the connection closed.
+    // One mail on the open session, MAIL to the end of the data, as Deliver sends it; with
+    // resetFirst RSET goes before (in the same write as MAIL where pipelining). True exactly
+    // when the server answered 250 to the data; the session then stays open. On false QUIT is
+    // sent and the connection closed; ResetRefused then tells whether RSET already failed, so
+    // nothing of this mail was taken.
     [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
-                                std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
+                                std::string* error = nullptr, std::span<const TextRange> cleanLines = {},
+                                bool resetFirst = false);
+    [[nodiscard]] bool ResetRefused() const { return m_resetRefused; }
     // RSET on the open session; false (no 250, a dropped connection) closes it.
     [[nodiscard]] bool Reset(std::string* error = nullptr);
     // QUIT and close, when open.
@@ -107,9 +111,10 @@ private:
     bool Opening(const std::string& server, bool preferEhlo, std::string* error);
     // MAIL to the end of the data on the open connection; on false QUIT is sent and it is closed.
     bool Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
-                     const std::function<SocketStatus()>& writeData, std::string* error);
-    // MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
-    bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, std::string* error);
+                     const std::function<SocketStatus()>& writeData, std::string* error, bool resetFirst = false);
+    // [RSET,] MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
+    bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
+                           std::string* error);
     std::function<SocketStatus()> MessageWriter(std::string_view message, std::span<const TextRange> cleanLines);
     bool GreetingName(std::string* name, std::string* error);
     // The opening with EHLO, TLS and AUTH. On false the connection is closed already.
@@ -129,5 +134,6 @@ private:
     SocketStatus m_lastStatus = SocketStatus::Ok;
     int m_lastReplyCode = 0;
     bool m_open = false;  // between a successful Open and the close
+    bool m_resetRefused = false;
     std::function<bool()> m_beforeData;
 };

@@ -101,22 +101,31 @@ TEST_F(SmtpConnectionTest, SessionEndsBetweenMails) {
         Steps steps;
         std::vector<int> codes;  // per mail; 250 means delivered
         int sessions;
+        int announced;  // calls of beforeData: at most one per mail, none before a refused RCPT
     };
     const Steps pipelinedOpening = {"send:220 hi\\r\\n", "line", "send:250-hi\\r\\n250 PIPELINING\\r\\n"};
     const Steps pipelinedMail = {"line", "line", "line", "send:250 ok\\r\\n250 ok\\r\\n354 go\\r\\n", "data",
+                                 "send:250 queued\\r\\n"};
+    // A later mail of the session: RSET, MAIL, RCPT and DATA in one write.
+    const Steps pipelinedNext = {"line", "line", "line", "line",
+                                 "send:250 reset\\r\\n250 ok\\r\\n250 ok\\r\\n354 go\\r\\n", "data",
                                  "send:250 queued\\r\\n"};
     const Case cases[] = {
         {"refusal_mid_session",
          Join({kOpening, kMail, kReset, {"line", "send:250 ok\\r\\n", "line", "send:550 no such user\\r\\n", "line", "next"},
                kOpening, kMail}),
-         {250, 550, 250}, 2},
-        {"dropped_between_mails", Join({kOpening, kMail, {"next"}, kOpening, kMail}), {250, 250}, 2},
+         {250, 550, 250}, 2, 2},
+        {"dropped_between_mails", Join({kOpening, kMail, {"next"}, kOpening, kMail}), {250, 250}, 2, 2},
         {"421_to_rset", Join({kOpening, kMail, {"line", "send:421 closing\\r\\n", "next"}, kOpening, kMail}),
-         {250, 250}, 2},
+         {250, 250}, 2, 2},
         {"421_before_next_mail",
          Join({kOpening, kMail, kReset, {"line", "send:421 shutting down\\r\\n", "next"}, kOpening, kMail}),
-         {250, 421, 250}, 2},
-        {"pipelining", Join({pipelinedOpening, pipelinedMail, kReset, pipelinedMail}), {250, 250}, 1},
+         {250, 421, 250}, 2, 2},
+        {"pipelining", Join({pipelinedOpening, pipelinedMail, pipelinedNext, pipelinedNext}), {250, 250, 250}, 1, 3},
+        {"pipelined_421_to_rset",
+         Join({pipelinedOpening, pipelinedMail, {"line", "send:421 closing\\r\\n", "next"}, pipelinedOpening,
+               pipelinedMail}),
+         {250, 250}, 2, 2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -125,6 +134,11 @@ TEST_F(SmtpConnectionTest, SessionEndsBetweenMails) {
         ASSERT_TRUE(StartScripted(scripted, transcriptFolder, c.steps));
         config.server = "127.0.0.1:" + std::to_string(scripted.Port());
         CSmtpConnection connection(config.timeout, nullptr);
+        int announced = 0;
+        config.beforeData = [&announced] {
+            ++announced;
+            return true;
+        };
         for (std::size_t i = 0; i < c.codes.size(); ++i) {
             SCOPED_TRACE(i);
             std::string error;
@@ -133,6 +147,7 @@ TEST_F(SmtpConnectionTest, SessionEndsBetweenMails) {
             EXPECT_EQ(code, c.codes[i]);
         }
         EXPECT_EQ(connection.SessionsOpened(), c.sessions);
+        EXPECT_EQ(announced, c.announced);
         connection.Close();
         EXPECT_TRUE(scripted.WaitForExit(5000));
         const std::string transcript = ReadWholeFile(transcriptFolder.File("transcript"));
