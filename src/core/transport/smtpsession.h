@@ -18,7 +18,8 @@
 
 // One SMTP client dialogue over a socket (RFC 5321): connect, greeting, HELO, MAIL, one RCPT per
 // address, DATA, the data stream, QUIT, close. Blocking and sequential; the object holds no state
-// between calls besides the socket it was given, which it does not own, and the account.
+// between calls besides the socket it was given, which it does not own, the account, and (for a
+// session kept open with Open and Transact) whether it is open and the server's extensions.
 //
 // With an account that asks for security or a login (see CSmtpAccount) the opening is EHLO,
 // STARTTLS (or TLS from the start) and EHLO again, then AUTH, and a mail larger than the
