@@ -209,6 +209,8 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
 bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::string* error) {
     m_open = false;
     m_extensions = {};
+    // A mail over its own connection keeps the lockstep dialogue it always had.
+    m_mayPipeline = preferEhlo;
     if (!Connect(server, error)) return false;
 
     std::string hostName;
@@ -252,7 +254,7 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
                             std::to_string(m_extensions.sizeLimit) + " bytes the server accepts");
         return FailureExit();
     }
-    if (m_extensions.pipelining) {
+    if (m_extensions.pipelining && m_mayPipeline) {
         if (!PipelinedEnvelope(sender, recipients, resetFirst, error)) return FailureExit();
     } else {
         if (resetFirst && !Command("RSET\r\n", 250, "RSET", error)) {

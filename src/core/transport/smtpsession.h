@@ -60,7 +60,8 @@ public:
 
     // A session kept open over several mails (see CSmtpConnection). Open connects and greets;
     // without an account it says EHLO (HELO when the server refuses EHLO with a 5xx), so the
-    // server can announce PIPELINING; with one it runs the opening of Deliver. False: the
+    // server can announce PIPELINING; with one it runs the opening of Deliver. Where PIPELINING
+    // is announced, Transact sends its commands in one write (Deliver never does). False: the
     // connection is closed and *error says why.
     [[nodiscard]] bool Open(const std::string& server, std::string* error = nullptr);
     // One mail on the open session, MAIL to the end of the data, as Deliver sends it; with
@@ -136,5 +137,6 @@ private:
     int m_lastReplyCode = 0;
     bool m_open = false;  // between a successful Open and the close
     bool m_resetRefused = false;
+    bool m_mayPipeline = false;  // only a session kept open (Open) pipelines
     std::function<bool()> m_beforeData;
 };

@@ -156,3 +156,18 @@ TEST(SmtpReuse, PipelinedRefusalsFailTheMail) {
         EXPECT_EQ(socket.log.back(), "close");
     }
 }
+
+// A mail over its own connection keeps the lockstep dialogue even where PIPELINING is announced.
+TEST(SmtpReuse, DeliverNeverPipelines) {
+    CScriptedSocket socket("220 hi\r\n250-hi\r\n250 PIPELINING\r\n250 ok\r\n250 ok\r\n354 go\r\n250 queued\r\n");
+    CSmtpSession session(socket, kTimeout);
+    CSmtpAccount account;
+    account.security = SmtpSecurity::Tls;  // the extended opening, with EHLO, and no login
+    session.SetAccount(account);
+    std::string error;
+    ASSERT_TRUE(session.Deliver("mail.example.org", "me@example.org", "bob@example.org", kMail, &error)) << error;
+    EXPECT_EQ(Commands(socket),
+              (Log{"connect mail.example.org smtp", "starttls mail.example.org", "put EHLO client.example.org\r\n",
+                   "put MAIL From:<me@example.org>\r\n", "put RCPT To: <bob@example.org>\r\n", "put DATA\r\n",
+                   "flush", "put QUIT\r\n", "close"}));
+}
