@@ -13,7 +13,8 @@ bool SameAccount(const CSmtpAccount& a, const CSmtpAccount& b) {
 }  // namespace
 
 CSmtpConnection::CSmtpConnection(std::chrono::milliseconds timeout, std::function<bool()> abortRequested)
-    : m_socket(std::max<std::chrono::milliseconds>(timeout, std::chrono::seconds(1)), std::move(abortRequested)),
+    : m_abortRequested(abortRequested),
+      m_socket(std::max<std::chrono::milliseconds>(timeout, std::chrono::seconds(1)), std::move(abortRequested)),
       m_session(m_socket, std::max<std::chrono::milliseconds>(timeout, std::chrono::seconds(1))) {}
 
 CSmtpConnection::~CSmtpConnection() { Close(); }
@@ -39,7 +40,7 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
         if (m_session.Transact(sender, recipients, message, error, cleanLines, true)) return Delivered(mailsPerConnection);
         // The server may have ended the idle session (RFC 5321 4.5.3.2.7, or a 421 as it shuts
         // down): nothing of the mail was taken, so it goes over a fresh session.
-        if (!m_session.ResetRefused()) return false;
+        if (!m_session.ResetRefused() || (m_abortRequested && m_abortRequested())) return false;
     }
     m_session.SetAccount(account);
     m_account = account;

@@ -46,6 +46,7 @@ private:
     // Counts a mail taken on the session; QUIT once it carried mailsPerConnection. True.
     bool Delivered(int mailsPerConnection);
 
+    std::function<bool()> m_abortRequested;  // an aborted run opens no fresh session
     CPosixSocket m_socket;
     CSmtpSession m_session;
     std::string m_server;  // where the open session goes

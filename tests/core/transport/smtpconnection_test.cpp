@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
+#include <thread>
 
 using namespace networktest;
 using namespace std::chrono_literals;
@@ -153,4 +155,30 @@ TEST_F(SmtpConnectionTest, SessionEndsBetweenMails) {
         const std::string transcript = ReadWholeFile(transcriptFolder.File("transcript"));
         EXPECT_NE(transcript.rfind("QUIT\r\n"), std::string::npos);
     }
+}
+
+// An abort while the server is silent on a kept session ends the mail within a second and opens
+// no fresh session for it.
+TEST_F(SmtpConnectionTest, AbortOnAKeptSessionOpensNoFreshOne) {
+    CTempFolder transcriptFolder;
+    CServerProcess scripted;
+    ASSERT_TRUE(StartScripted(scripted, transcriptFolder, Join({kOpening, kMail, {"hang"}})));
+    config.server = "127.0.0.1:" + std::to_string(scripted.Port());
+    config.timeout = 30s;
+    std::atomic<bool> abort{false};
+    config.abortRequested = [&abort] { return abort.load(); };
+    CSmtpConnection connection(config.timeout, config.abortRequested);
+    std::string error;
+    ASSERT_TRUE(Send(connection, "ann@example.org", &error)) << error;
+    std::thread aborter([&abort] {
+        std::this_thread::sleep_for(200ms);
+        abort = true;
+    });
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_FALSE(Send(connection, "bob@example.org", &error));
+    aborter.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, 5s);
+    EXPECT_EQ(error, "RSET failed: aborted");
+    EXPECT_EQ(connection.SessionsOpened(), 1);
+    EXPECT_FALSE(connection.IsOpen());
 }
