@@ -1,7 +1,10 @@
 // The yardstick for quillery-cli's send rate: the same SMTP dialogue, one connection per mail,
 // with a mail composed in advance and nothing else. Usage:
-//   bench_bare_smtp_client HOST PORT MAILFILE COUNT
-// MAILFILE holds the bytes to send after DATA, end-of-data mark included.
+//   bench_bare_smtp_client HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
+// MAILFILE holds the bytes to send after DATA, end-of-data mark included. With PER_SESSION the
+// dialogue of --per-connection: EHLO, up to PER_SESSION mails with RSET between, then QUIT;
+// "pipeline" sends RSET, MAIL, RCPT and DATA in one write.
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -69,12 +72,46 @@ bool SendOne(const sockaddr_in& address, const std::string& mail)
     return ok;
 }
 
+// One session of up to `count` mails; returns how many were accepted.
+long SendSession(const sockaddr_in& address, const std::string& mail, long count, bool pipeline)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    if (fd < 0)
+        return 0;
+    std::string pending;
+    long accepted = 0;
+    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+        ReadReply(fd, pending) == 220 && Step(fd, pending, "EHLO bench\r\n", 250)) {
+        for (long i = 0; i < count; ++i) {
+            bool ok;
+            if (pipeline) {
+                const std::string group =
+                    std::string(i > 0 ? "RSET\r\n" : "") +
+                    "MAIL From:<bench@example.com>\r\nRCPT To: <someone@example.com>\r\nDATA\r\n";
+                ok = SendAll(fd, group) && (i == 0 || ReadReply(fd, pending) == 250) && ReadReply(fd, pending) == 250 &&
+                     ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 354;
+            } else {
+                if (i > 0 && !Step(fd, pending, "RSET\r\n", 250))
+                    break;
+                ok = Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
+                     Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354);
+            }
+            if (!ok || !Step(fd, pending, mail, 250))
+                break;
+            ++accepted;
+        }
+    }
+    (void)SendAll(fd, "QUIT\r\n");
+    ::close(fd);
+    return accepted;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc != 5) {
-        std::fprintf(stderr, "usage: %s HOST PORT MAILFILE COUNT\n", argv[0]);
+    if (argc < 5 || argc > 7) {
+        std::fprintf(stderr, "usage: %s HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]\n", argv[0]);
         return 2;
     }
     sockaddr_in address{};
@@ -88,8 +125,18 @@ int main(int argc, char** argv)
     const std::string mail((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     const long count = std::atol(argv[4]);
     long failed = 0;
-    for (long i = 0; i < count; ++i)
-        failed += SendOne(address, mail) ? 0 : 1;
+    const long perSession = argc >= 6 ? std::atol(argv[5]) : 0;
+    const bool pipeline = argc == 7 && std::strcmp(argv[6], "pipeline") == 0;
+    if (perSession > 0) {
+        for (long done = 0; done < count;) {
+            const long batch = std::min(perSession, count - done);
+            failed += batch - SendSession(address, mail, batch, pipeline);
+            done += batch;
+        }
+    } else {
+        for (long i = 0; i < count; ++i)
+            failed += SendOne(address, mail) ? 0 : 1;
+    }
     if (failed > 0)
         std::fprintf(stderr, "%ld of %ld mails failed\n", failed, count);
     return failed > 0 ? 1 : 0;

@@ -96,6 +96,7 @@ int RunSend(const std::vector<std::string>& args)
     std::vector<OptionSpec> options = {
         {"server", true}, {"sender", true},  {"dry-run", true}, {"on-failure", true}, {"no-save", false},
         {"force", false}, {"log", true},     {"pause", true},   {"per-hour", true},   {"max-size", true},
+        {"per-connection", true},
         {"test-to", true}, {"record", true}, {"mail-format", true}, {"resend-uncertain", false},
         {"mark-uncertain-sent", false}};
     options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
@@ -104,10 +105,12 @@ int RunSend(const std::vector<std::string>& args)
     const bool force = parsed.Has("force");
     std::optional<std::uint64_t> pause;
     std::optional<std::uint64_t> perHour;
+    std::optional<std::uint64_t> perConnection;
     std::optional<std::uint64_t> maxSize;
     std::optional<std::uint64_t> recordNumber;
     if (!ParseNumberOption(parsed, "pause", "send", 0, pause) || !ParseNumberOption(parsed, "per-hour", "send", 0, perHour) ||
         !ParseNumberOption(parsed, "max-size", "send", 1, maxSize) ||
+        !ParseNumberOption(parsed, "per-connection", "send", 1, perConnection) ||
         !ParseNumberOption(parsed, "record", "send", 1, recordNumber))
         return kExitUsage;
     const std::optional<std::string> testTo = parsed.Value("test-to");
@@ -118,6 +121,8 @@ int RunSend(const std::vector<std::string>& args)
     constexpr std::uint64_t kIntLimit = 2147483647;
     if ((pause && *pause > kIntLimit) || (perHour && *perHour > kIntLimit))
         return UsageError("send", "'--pause' and '--per-hour' take at most 2147483647");
+    if (perConnection && *perConnection > kIntLimit)
+        return UsageError("send", "'--per-connection' takes at most 2147483647");
     const std::string& documentPath = parsed.positional[0];
     const std::optional<std::string> dryRunFolder = parsed.Value("dry-run");
     const bool save = !parsed.Has("no-save");
@@ -326,6 +331,8 @@ int RunSend(const std::vector<std::string>& args)
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).
         config.abortRequested = [&document] { return document.m_bSending.load() == 0; };
+        config.mailsPerConnection =
+            perConnection ? static_cast<int>(*perConnection) : readInt(settings::kMailsPerConnection);
         delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
     }
 

@@ -64,11 +64,14 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
                              10000, &error))
         << error;
     WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
-    // Both mail forms, the marks left unsaved so the second run mails the same records.
+    // Both mail forms, and one session kept for both mails; the marks left unsaved so each run
+    // mails the same records.
     int mail = 0;
-    for (const char* form : {"classic", "standard"}) {
-        SCOPED_TRACE(form);
-        const CliResult run = RunCli({"send", Doc(), "--mail-format", form, "--no-save"}, Folder());
+    const std::pair<const char*, const char*> runs[] = {{"classic", "1"}, {"standard", "1"}, {"standard", "2"}};
+    for (const auto& [form, perConnection] : runs) {
+        SCOPED_TRACE(std::string(form) + " per connection " + perConnection);
+        const CliResult run =
+            RunCli({"send", Doc(), "--mail-format", form, "--per-connection", perConnection, "--no-save"}, Folder());
         ASSERT_EQ(run.exitCode, 0) << run.err;
         ASSERT_TRUE(WaitForFile(File("mail-000" + std::to_string(mail + 2) + ".json"), 5000));
 
@@ -87,8 +90,8 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
     // A test mail reaches only the tester: the Reply-To line, but no Cc and no Bcc.
     const CliResult test = RunCli({"send", Doc(), "--test-to", "tester@example.com"}, Folder());
     ASSERT_EQ(test.exitCode, 0) << test.err;
-    ASSERT_TRUE(WaitForFile(File("mail-0005.json"), 5000));
-    EXPECT_EQ(CheckMail(5, {"--no-header", "Cc", "--no-header", "Bcc", "--header", "Reply-To=Desk <desk@example.com>",
+    ASSERT_TRUE(WaitForFile(File("mail-0007.json"), 5000));
+    EXPECT_EQ(CheckMail(7, {"--no-header", "Cc", "--no-header", "Bcc", "--header", "Reply-To=Desk <desk@example.com>",
                             "--rcpt", "tester@example.com"}),
               0);
 }

@@ -232,3 +232,35 @@ TEST_F(CliTrustTest, PaceOptionsWaitBetweenMailsAndRefuseBadValues)
 }
 
 }  // namespace
+
+namespace {
+
+// --per-connection carries several mails over one session; a failed attempt ends its session and
+// the retry opens a fresh one; marks are kept as with a connection per mail.
+TEST_F(CliTrustTest, PerConnectionReusesSessionsAndRetriesOnAFreshOne)
+{
+    WriteDocument("m.qlr", "S", "B", {""}, "(none)",
+                  {{"a@example.com", 1, 0}, {"b@example.com", 1, 0}, {"c@example.com", 1, 0}, {"d@example.com", 1, 0},
+                   {"e@example.com", 1, 0}});
+    {
+        CLoopbackSmtpServer server({});
+        EXPECT_EQ(Send(server, {"--per-connection", "0"}).exitCode, 2);
+        const CliResult run = Send(server, {"--per-connection", "2"});
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        EXPECT_EQ(server.Delivered(), (std::vector<std::string>{"a@example.com", "b@example.com", "c@example.com",
+                                                                "d@example.com", "e@example.com"}));
+        EXPECT_EQ(server.Connections(), 3);
+        // Every record is marked: a second run mails nothing.
+        EXPECT_EQ(Send(server, {"--per-connection", "2"}).exitCode, 0);
+        EXPECT_EQ(server.Delivered().size(), 5u);
+    }
+    WriteDocument("m.qlr", "S", "B", {""}, "(none)",
+                  {{"a@example.com", 1, 0}, {"b@example.com", 1, 0}, {"c@example.com", 1, 0}});
+    CLoopbackSmtpServer server({Behaviour::DeferRecipient});
+    const CliResult run = Send(server, {"--per-connection", "10"});
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(server.Delivered(), (std::vector<std::string>{"a@example.com", "b@example.com", "c@example.com"}));
+    EXPECT_EQ(server.Connections(), 2);
+}
+
+}  // namespace

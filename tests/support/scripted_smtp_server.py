@@ -15,6 +15,7 @@ connection and runs the steps in order. Every byte received is appended to the f
     sleep:SECONDS     wait
     hang              neither read nor send until the lifetime ends (a server that never answers)
     close             close the connection now
+    next              close the connection and accept the next one (for clients that reconnect)
 When the steps are done the server reads until the client closes, then exits. It always exits
 after --lifetime seconds (default 20), whatever it is doing, and on SIGTERM.
 """
@@ -30,7 +31,8 @@ def decode(text):
 
 
 class Peer:
-    def __init__(self, connection, transcript, deadline):
+    def __init__(self, listener, connection, transcript, deadline):
+        self.listener = listener
         self.connection = connection
         self.transcript = transcript
         self.deadline = deadline
@@ -73,6 +75,11 @@ def run(peer, steps):
             return
         elif kind == "close":
             return
+        elif kind == "next":
+            peer.connection.close()
+            peer.listener.settimeout(max(0.01, peer.deadline - time.monotonic()))
+            peer.connection, _ = peer.listener.accept()
+            peer.pending = b""
         else:
             raise SystemExit("unknown step: " + step)
     while True:
@@ -93,7 +100,7 @@ def main():
     family = socket.AF_INET6 if ":" in args.host else socket.AF_INET
     listener = socket.socket(family, socket.SOCK_STREAM)
     listener.bind((args.host, 0))
-    listener.listen(1)
+    listener.listen(4)
     open(args.transcript, "wb").close()
     print(listener.getsockname()[1], flush=True)
     listener.settimeout(args.lifetime)
@@ -101,11 +108,13 @@ def main():
         connection, _ = listener.accept()
     except socket.timeout:
         return 0
-    with connection, open(args.transcript, "ab") as transcript:
+    with open(args.transcript, "ab") as transcript:
+        peer = Peer(listener, connection, transcript, deadline)
         try:
-            run(Peer(connection, transcript, deadline), args.steps)
+            run(peer, args.steps)
         except (EOFError, socket.timeout, ConnectionError):
             pass
+        peer.connection.close()
     return 0
 
 

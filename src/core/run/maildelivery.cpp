@@ -18,6 +18,19 @@ bool CSmtpDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std:
     if (m_reloadTransportSettings)
         (void)LoadTransportSettings(m_config.server, m_config.sender);
     m_config.beforeData = beforeData;
+    if (m_config.mailsPerConnection > 1) {
+        if (!m_connection) m_connection = std::make_unique<CSmtpConnection>(m_config.timeout, m_config.abortRequested);
+        return SendMail(m_composer, *m_connection, m_config, mail.address, mail.subject, mail.body, mail.attachments,
+                        host, error, &m_lastReplyCode, &mail.extras);
+    }
     return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error,
                     &m_lastReplyCode, &mail.extras);
 }
+
+void CSmtpDelivery::Pause()
+{
+    if (m_connection)
+        m_connection->Close();
+}
+
+CSmtpDelivery::~CSmtpDelivery() = default;

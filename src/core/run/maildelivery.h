@@ -1,11 +1,13 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <string>
 
 #include "run/mailpreparer.h"
 #include "transport/mailcomposer.h"
 #include "transport/sendmail.h"
+#include "transport/smtpconnection.h"
 
 class CTransportHost;
 
@@ -23,12 +25,19 @@ public:
     // The code of the server's last reply in the last Deliver, 0 when there was none (no server,
     // a network failure). After a false a 5xx means the mail is refused for good.
     [[nodiscard]] virtual int LastReplyCode() const { return 0; }
+    // The run is about to wait (a pause after a failure, a long pace between mails): a session
+    // kept open ends now rather than idle on the server. The next Deliver opens a fresh one.
+    virtual void Pause() {}
+    // The run is over (finished, stopped or aborted): whatever is open is closed.
+    virtual void Finish() { Pause(); }
     // Set by the send loop, which journals there that an attempt may reach the recipient.
     std::function<bool()> beforeData;
 };
 
-// SendMail over one fresh connection per mail. A mail with missing attachments fails at once with
-// MissingAttachmentError as its reason, before any connection. With `reloadTransportSettings` the server and
+// SendMail over one fresh connection per mail, or with config.mailsPerConnection above 1 over
+// a session kept open for that many mails (CSmtpConnection), closed on Pause and Finish. A mail
+// with missing attachments fails at once with MissingAttachmentError as its reason, before any
+// connection. With `reloadTransportSettings` the server and
 // the sender are loaded from the transport store before each mail (a failed load keeps the
 // values held so far), so a change saved during the run applies from the next mail on;
 // otherwise the config's values are used throughout.
@@ -38,10 +47,13 @@ public:
 
     [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
     [[nodiscard]] int LastReplyCode() const override { return m_lastReplyCode; }
+    void Pause() override;
+    ~CSmtpDelivery() override;
 
 private:
     CTransportConfig m_config;
     bool m_reloadTransportSettings;
     CMailComposer m_composer;  // its buffers serve every mail of the run
     int m_lastReplyCode = 0;
+    std::unique_ptr<CSmtpConnection> m_connection;  // made at the first mail of a reusing run
 };

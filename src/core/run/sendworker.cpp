@@ -22,8 +22,12 @@ void PauseUntil(const SendJob& job, std::chrono::steady_clock::time_point until)
     }
 }
 
+// A pace this short keeps a reused session open: servers wait minutes for the next command.
+constexpr std::chrono::seconds kSessionSurvivesPace{1};
+
 void Pause(const SendJob& job)
 {
+    job.pDelivery->Pause();
     PauseUntil(job, std::chrono::steady_clock::now() + job.nSleepTime * job.pauseUnit);
 }
 
@@ -95,6 +99,8 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
             Clock::time_point until = *lastEnd + std::chrono::milliseconds(std::max(0, job->nPauseBetweenMails));
             if (job->nMailsPerHour > 0)
                 until = std::max(until, *lastStart + std::chrono::milliseconds(3600000 / job->nMailsPerHour));
+            if (until - Clock::now() >= kSessionSurvivesPace)
+                job->pDelivery->Pause();
             PauseUntil(*job, until);
         }
         RecordOutcome outcome;
@@ -180,6 +186,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         }
     }
 
+    job->pDelivery->Finish();
     job->pDelivery->beforeData = nullptr;
     host.GetNextActiveRecord(true);
     const bool aborted = sending.load() == 0;

@@ -29,6 +29,8 @@ struct SendRunResult {
 // record that failed every attempt (continue: deactivated; stop: the run ends, record untouched).
 // A permanent refusal (the delivery's LastReplyCode is 5xx) fails the record after that
 // attempt, without a pause. Between records it keeps nPauseBetweenMails and nMailsPerHour.
+// pDelivery->Pause is called before each pause after a failed attempt and before a pace of a
+// second or more, pDelivery->Finish once when the run ends, so no session is left open idle.
 // Each record taken is reported once through pHost->ReportRecordOutcome.
 // Each attempt is announced to the host (BeginAttempt, through pDelivery->beforeData, right
 // before the mail may go out) and a failed one reported (AttemptFailed);

@@ -34,6 +34,8 @@ inline constexpr IntSetting kMailFormat{"Send Options", "Mail Format", 0};
 // (0 = no limit).
 inline constexpr IntSetting kPauseBetweenMails{"Send Options", "Pause Between Mails", 0};
 inline constexpr IntSetting kMailsPerHour{"Send Options", "Mails Per Hour", 0};
+// Mails one SMTP session carries before QUIT; 1 = a fresh connection per mail.
+inline constexpr IntSetting kMailsPerConnection{"Send Options", "Mails Per Connection", 1};
 // 1: the desktop's Send asks once before a run (how many records, which server and sender).
 inline constexpr IntSetting kConfirmSend{"Send Options", "Confirm Send", 1};
 

@@ -4,9 +4,11 @@
 #include "transport/mailaddress.h"
 #include "transport/mailcomposer.h"
 #include "transport/posixsocket.h"
+#include "transport/smtpconnection.h"
 #include "transport/smtpsession.h"
 
 #include <algorithm>
+#include <optional>
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
               const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error,
@@ -15,32 +17,67 @@ bool SendMail(const CTransportConfig& config, const std::string& recipients, con
     return SendMail(composer, config, recipients, subject, body, attachments, host, error, replyCode, extras);
 }
 
-bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
-              const std::string& subject, const std::string& body, const MailAttachments& attachments,
-              CTransportHost* host, std::string* error, int* replyCode, const MailExtras* extras) {
-    if (replyCode) *replyCode = 0;
+namespace {
+
+// What both kinds of delivery do first: the envelope (refusing what no address may be) and the
+// mail in the chosen form. False, with *error, when the mail must not go out.
+bool PrepareMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
+                 const std::string& subject, const std::string& body, const MailAttachments& attachments,
+                 CTransportHost* host, const MailExtras* extras, std::string& standardText,
+                 std::string& envelopeSender, std::string& envelopeRecipients, std::optional<ComposedMail>& mail,
+                 std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    std::string envelopeSender;
-    std::string envelopeRecipients;
     if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error) ||
         !AddExtraRecipients(envelopeRecipients, extras, error))
         return false;
-    std::string standardText;
-    const ComposedMail mail = ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients,
-                                              subject, body, attachments, now, host, false, extras);
-
+    mail.emplace(ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients, subject, body,
+                                 attachments, now, host, false, extras));
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";
         return false;
     }
+    return true;
+}
+
+}  // namespace
+
+bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
+              const std::string& subject, const std::string& body, const MailAttachments& attachments,
+              CTransportHost* host, std::string* error, int* replyCode, const MailExtras* extras) {
+    if (replyCode) *replyCode = 0;
+    std::string standardText;
+    std::string envelopeSender;
+    std::string envelopeRecipients;
+    std::optional<ComposedMail> mail;
+    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
+                     envelopeSender, envelopeRecipients, mail, error))
+        return false;
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);
     session.SetBeforeData(config.beforeData);
-    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
-                                                  error, mail.cleanLines);
+    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail->text,
+                                                  error, mail->cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();
+    return delivered;
+}
+
+bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTransportConfig& config,
+              const std::string& recipients, const std::string& subject, const std::string& body,
+              const MailAttachments& attachments, CTransportHost* host, std::string* error, int* replyCode,
+              const MailExtras* extras) {
+    if (replyCode) *replyCode = 0;
+    std::string standardText;
+    std::string envelopeSender;
+    std::string envelopeRecipients;
+    std::optional<ComposedMail> mail;
+    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
+                     envelopeSender, envelopeRecipients, mail, error))
+        return false;
+    const bool delivered = connection.Send(config.server, config.account, config.mailsPerConnection, config.beforeData,
+                                           envelopeSender, envelopeRecipients, mail->text, mail->cleanLines, error);
+    if (replyCode) *replyCode = connection.LastReplyCode();
     return delivered;
 }
 

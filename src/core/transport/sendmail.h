@@ -10,6 +10,7 @@
 #include <string>
 
 class CMailComposer;
+class CSmtpConnection;
 class CTransportHost;
 struct MailExtras;
 
@@ -31,6 +32,9 @@ struct CTransportConfig {
     // Called right before DATA, once the server has taken the sender and the recipients: from
     // here on the mail may arrive. False ends the attempt there, undelivered. May be empty.
     std::function<bool()> beforeData;
+    // "Send Options"/"Mails Per Connection": 1 (or less) is one fresh connection per mail; more
+    // lets a CSmtpConnection carry up to that many mails over one session.
+    int mailsPerConnection = 1;
 };
 
 // Composes one mail in config.mailFormat (ComposeInFormat, with host showing attachment notices
@@ -54,6 +58,13 @@ struct CTransportConfig {
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
                             CTransportHost* host, std::string* error = nullptr, int* replyCode = nullptr,
                             const MailExtras* extras = nullptr);
+
+// As above, but the mail goes over connection's session (see CSmtpConnection), which stays
+// open for the next mail as config.mailsPerConnection allows.
+[[nodiscard]] bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTransportConfig& config,
+                            const std::string& recipients, const std::string& subject, const std::string& body,
+                            const MailAttachments& attachments, CTransportHost* host, std::string* error = nullptr,
+                            int* replyCode = nullptr, const MailExtras* extras = nullptr);
 
 // The opening of a delivery and QUIT over one connection to config.server with config.account
 // (CSmtpSession::CheckServer), as "Test connection" and check-server run it. observer gets each

@@ -139,6 +139,7 @@ bool CSmtpSession::Connect(const std::string& server, std::string* error) {
 bool CSmtpSession::FailureExit() {
     (void)m_socket.PutData("QUIT\r\n");
     m_socket.Close();
+    m_open = false;
     return false;
 }
 
@@ -151,7 +152,12 @@ bool CSmtpSession::Deliver(const std::string& server, const std::string& sender,
 bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
                                   const std::string& recipients, std::string_view message, std::string* error,
                                   std::span<const TextRange> cleanLines) {
-    const auto writeData = [&] {
+    return Dialogue(server, sender, recipients, message.size(), MessageWriter(message, cleanLines), error);
+}
+
+std::function<SocketStatus()> CSmtpSession::MessageWriter(std::string_view message,
+                                                          std::span<const TextRange> cleanLines) {
+    return [this, message, cleanLines] {
         SocketStatus status = SocketStatus::Ok;
         (void)ForEachSmtpDataPiece(message, [&](std::string_view piece) {
             // Pieces inside the message stay valid for the whole dialogue; the others are
@@ -164,7 +170,6 @@ bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& 
         }, cleanLines);
         return status;
     };
-    return Dialogue(server, sender, recipients, message.size(), writeData, error);
 }
 
 bool CSmtpSession::GreetingName(std::string* name, std::string* error) {
@@ -190,6 +195,22 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
     // A line break in the sender would let the setting add commands of its own to the dialogue.
     if (sender.find_first_of("\r\n") != std::string::npos)
         return SetError(error, "the sender address contains a line break");
+    if (!Opening(server, false, error)) return false;
+    if (!Transaction(sender, recipients, messageSize, writeData, error)) return false;
+
+    // The server has taken the mail: a QUIT that cannot be written changes nothing about that,
+    // and reporting failure now would only make the run send it again.
+    (void)m_socket.PutData("QUIT\r\n");
+    m_socket.Close();
+    m_open = false;
+    return true;
+}
+
+bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::string* error) {
+    m_open = false;
+    m_extensions = {};
+    // A mail over its own connection keeps the lockstep dialogue it always had.
+    m_mayPipeline = preferEhlo;
     if (!Connect(server, error)) return false;
 
     std::string hostName;
@@ -198,37 +219,120 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
         return false;
     }
 
-    if (!m_account.UsesExtendedDialogue()) {
+    if (m_account.UsesExtendedDialogue()) {
+        if (!OpenExtended(hostName, error)) return false;
+    } else if (!preferEhlo) {
         if (!ExpectReply(220, "greeting", error)) return FailureExit();
         if (!Command("HELO " + hostName + "\r\n", 250, "HELO", error)) return FailureExit();
     } else {
-        if (!OpenExtended(hostName, error)) return false;
-        // RFC 1870 6: a mail the server has said it will not take is not offered at all.
-        if (m_extensions.sizeLimit > 0 && messageSize > m_extensions.sizeLimit) {
-            SetError(error, "SIZE failed: the mail has " + std::to_string(messageSize) + " bytes, more than the " +
-                                std::to_string(m_extensions.sizeLimit) + " bytes the server accepts");
+        if (!ExpectReply(220, "greeting", error)) return FailureExit();
+        (void)m_socket.PutData("EHLO " + hostName + "\r\n");
+        const std::optional<int> code = ReadReply();
+        if (code && *code == 250) {
+            m_extensions = ParseEhloReply(m_replyLines);
+        } else if (code && *code >= 500 && *code <= 599) {
+            // RFC 5321 4.1.4: a server that does not know EHLO still takes HELO.
+            if (!Command("HELO " + hostName + "\r\n", 250, "HELO", error)) return FailureExit();
+        } else {
+            SetError(error, code ? "EHLO failed: the server answered " + std::to_string(*code) +
+                                       ", expected 250: \"" + ReplyText() + "\""
+                                 : std::string("EHLO failed: ") + DescribeSocketStatus(m_lastStatus));
             return FailureExit();
         }
     }
-    if (!Command("MAIL From:<" + sender + ">\r\n", 250, "MAIL", error)) return FailureExit();
-    for (const std::string& address : SplitRecipients(recipients)) {
-        if (!Command("RCPT To: <" + address + ">\r\n", 250, "RCPT", error)) return FailureExit();
-    }
-    if (m_beforeData && !m_beforeData()) {
-        SetError(error, "the attempt could not be recorded");
+    m_open = true;
+    return true;
+}
+
+bool CSmtpSession::Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
+                               const std::function<SocketStatus()>& writeData, std::string* error,
+                               bool resetFirst) {
+    m_resetRefused = false;
+    // RFC 1870 6: a mail the server has said it will not take is not offered at all.
+    if (m_extensions.sizeLimit > 0 && messageSize > m_extensions.sizeLimit) {
+        SetError(error, "SIZE failed: the mail has " + std::to_string(messageSize) + " bytes, more than the " +
+                            std::to_string(m_extensions.sizeLimit) + " bytes the server accepts");
         return FailureExit();
     }
-    if (!Command("DATA\r\n", 354, "DATA", error)) return FailureExit();
+    if (m_extensions.pipelining && m_mayPipeline) {
+        if (!PipelinedEnvelope(sender, recipients, resetFirst, error)) return FailureExit();
+    } else {
+        if (resetFirst && !Command("RSET\r\n", 250, "RSET", error)) {
+            m_resetRefused = true;
+            return FailureExit();
+        }
+        if (!Command("MAIL From:<" + sender + ">\r\n", 250, "MAIL", error)) return FailureExit();
+        for (const std::string& address : SplitRecipients(recipients)) {
+            if (!Command("RCPT To: <" + address + ">\r\n", 250, "RCPT", error)) return FailureExit();
+        }
+        if (m_beforeData && !m_beforeData()) {
+            SetError(error, "the attempt could not be recorded");
+            return FailureExit();
+        }
+        if (!Command("DATA\r\n", 354, "DATA", error)) return FailureExit();
+    }
 
     // A failed write stops the stream there; the server's answer (or its silence) then decides.
     SocketStatus status = writeData();
     if (status == SocketStatus::Ok) status = m_socket.PutDataFlush();
     if (status != SocketStatus::Ok) m_lastStatus = status;
     if (!ExpectReply(250, "end of data", error)) return FailureExit();
+    return true;
+}
 
-    // The server has taken the mail: a QUIT that cannot be written changes nothing about that,
-    // and reporting failure now would only make the run send it again.
+bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
+                                     std::string* error) {
+    const std::vector<std::string> addresses = SplitRecipients(recipients);
+    std::string group = resetFirst ? "RSET\r\n" : "";
+    group += "MAIL From:<" + sender + ">\r\n";
+    for (const std::string& address : addresses) group += "RCPT To: <" + address + ">\r\n";
+    group += "DATA\r\n";
+    // DATA leaves in the same write, so the attempt is announced before anything of it goes out.
+    if (m_beforeData && !m_beforeData()) return SetError(error, "the attempt could not be recorded");
+    const SocketStatus status = m_socket.PutData(group);
+    if (status != SocketStatus::Ok) m_lastStatus = status;
+    // RFC 2920 3.1: the replies come in the order of the commands. After the first refusal the
+    // connection is closed unread; a server that still said 354 gets no end of data, so it keeps
+    // nothing.
+    if (resetFirst && !ExpectReply(250, "RSET", error)) {
+        m_resetRefused = true;
+        return false;
+    }
+    if (!ExpectReply(250, "MAIL", error)) return false;
+    for (std::size_t i = 0; i < addresses.size(); ++i) {
+        if (!ExpectReply(250, "RCPT", error)) return false;
+    }
+    return ExpectReply(354, "DATA", error);
+}
+
+bool CSmtpSession::Open(const std::string& server, std::string* error) {
+    m_lastStatus = SocketStatus::Ok;
+    m_lastReplyCode = 0;
+    return Opening(server, true, error);
+}
+
+bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients, std::string_view message,
+                            std::string* error, std::span<const TextRange> cleanLines, bool resetFirst) {
+    m_lastStatus = SocketStatus::Ok;
+    m_lastReplyCode = 0;
+    m_resetRefused = false;
+    if (!m_open) return SetError(error, "the session is not open");
+    if (sender.find_first_of("\r\n") != std::string::npos) {
+        SetError(error, "the sender address contains a line break");
+        return FailureExit();
+    }
+    return Transaction(sender, recipients, message.size(), MessageWriter(message, cleanLines), error, resetFirst);
+}
+
+bool CSmtpSession::Reset(std::string* error) {
+    if (!m_open) return SetError(error, "the session is not open");
+    if (!Command("RSET\r\n", 250, "RSET", error)) return FailureExit();
+    return true;
+}
+
+void CSmtpSession::Quit() {
+    if (!m_open) return;
     (void)m_socket.PutData("QUIT\r\n");
     m_socket.Close();
-    return true;
+    m_open = false;
 }

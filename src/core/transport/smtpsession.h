@@ -18,7 +18,8 @@
 
 // One SMTP client dialogue over a socket (RFC 5321): connect, greeting, HELO, MAIL, one RCPT per
 // address, DATA, the data stream, QUIT, close. Blocking and sequential; the object holds no state
-// between calls besides the socket it was given, which it does not own, and the account.
+// between calls besides the socket it was given, which it does not own, the account, and (for a
+// session kept open with Open and Transact) whether it is open and the server's extensions.
 //
 // With an account that asks for security or a login (see CSmtpAccount) the opening is EHLO,
 // STARTTLS (or TLS from the start) and EHLO again, then AUTH, and a mail larger than the
@@ -57,6 +58,27 @@ public:
                                       const std::string& recipients, std::string_view message,
                                       std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
+    // A session kept open over several mails (see CSmtpConnection). Open connects and greets;
+    // without an account it says EHLO (HELO when the server refuses EHLO with a 5xx), so the
+    // server can announce PIPELINING; with one it runs the opening of Deliver. Where PIPELINING
+    // is announced, Transact sends its commands in one write (Deliver never does). False: the
+    // connection is closed and *error says why.
+    [[nodiscard]] bool Open(const std::string& server, std::string* error = nullptr);
+    // One mail on the open session, MAIL to the end of the data, as Deliver sends it; with
+    // resetFirst RSET goes before (in the same write as MAIL where pipelining). True exactly
+    // when the server answered 250 to the data; the session then stays open. On false QUIT is
+    // sent and the connection closed; ResetRefused then tells whether RSET already failed, so
+    // nothing of this mail was taken.
+    [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
+                                std::string* error = nullptr, std::span<const TextRange> cleanLines = {},
+                                bool resetFirst = false);
+    [[nodiscard]] bool ResetRefused() const { return m_resetRefused; }
+    // RSET on the open session; false (no 250, a dropped connection) closes it.
+    [[nodiscard]] bool Reset(std::string* error = nullptr);
+    // QUIT and close, when open.
+    void Quit();
+    [[nodiscard]] bool IsOpen() const { return m_open; }
+
     // Called right before DATA; false ends the dialogue there as a failure (see
     // CTransportConfig::beforeData). Empty: nothing is called.
     void SetBeforeData(std::function<bool()> beforeData) { m_beforeData = std::move(beforeData); }
@@ -87,6 +109,15 @@ private:
     // The dialogue around the data; writeData sends the DATA stream and returns the first failure.
     bool Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
                   std::size_t messageSize, const std::function<SocketStatus()>& writeData, std::string* error);
+    // Connect, greeting and HELO or the extended opening. On false the connection is closed.
+    bool Opening(const std::string& server, bool preferEhlo, std::string* error);
+    // MAIL to the end of the data on the open connection; on false QUIT is sent and it is closed.
+    bool Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
+                     const std::function<SocketStatus()>& writeData, std::string* error, bool resetFirst = false);
+    // [RSET,] MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
+    bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
+                           std::string* error);
+    std::function<SocketStatus()> MessageWriter(std::string_view message, std::span<const TextRange> cleanLines);
     bool GreetingName(std::string* name, std::string* error);
     // The opening with EHLO, TLS and AUTH. On false the connection is closed already.
     bool OpenExtended(const std::string& name, std::string* error);
@@ -104,5 +135,8 @@ private:
     std::chrono::milliseconds m_replyTimeout;
     SocketStatus m_lastStatus = SocketStatus::Ok;
     int m_lastReplyCode = 0;
+    bool m_open = false;  // between a successful Open and the close
+    bool m_resetRefused = false;
+    bool m_mayPipeline = false;  // only a session kept open (Open) pipelines
     std::function<bool()> m_beforeData;
 };

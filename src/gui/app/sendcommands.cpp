@@ -244,6 +244,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
+    transport.mailsPerConnection = ReadInt(kMailsPerConnection);
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
     if (transport.mailFormat == MailFormat::Classic && job->bSendHtml) {

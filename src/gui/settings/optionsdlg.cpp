@@ -54,6 +54,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
     , m_pMailFormat(new QComboBox)
     , m_pAccount(new CAccountGroup(m_pMailServer))
+    , m_pMailsPerConnection(NumberEdit(QStringLiteral("mailsPerConnection")))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -82,6 +83,9 @@ void COptionsDlg::BuildLayout()
     sendForm->addRow(BuddyLabel(QStringLiteral("Sleep &time (sec):"), m_pSleepTime), m_pSleepTime);
     sendForm->addRow(BuddyLabel(QStringLiteral("&Retry count:"), m_pRetryCount), m_pRetryCount);
     sendForm->addRow(BuddyLabel(QStringLiteral("Mail &format:"), m_pMailFormat), m_pMailFormat);
+    sendForm->addRow(BuddyLabel(QStringLiteral("Mails per co&nnection:"), m_pMailsPerConnection), m_pMailsPerConnection);
+    m_pMailsPerConnection->setToolTip(
+        QStringLiteral("1 opens a fresh connection for every mail; more sends that many over one session"));
 
     auto* exception = new QGroupBox(QStringLiteral("Exception dialog options"));
     auto* exceptionForm = new QFormLayout(exception);
@@ -151,6 +155,7 @@ void COptionsDlg::WriteControls()
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
     m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
+    m_pMailsPerConnection->setText(QString::number(m_nMailsPerConnection));
     m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser), QString::fromStdString(m_strFingerprint));
 }
 
@@ -186,6 +191,10 @@ bool COptionsDlg::ReadControls()
     m_nCharsPerLine = *charsPerLine;
     m_bToolTips = m_pToolTips->isChecked();
     m_nMailFormat = m_pMailFormat->currentIndex() == 1 ? 1 : 0;
+    const auto perConnection = ParseUnsignedField(m_pMailsPerConnection->text());
+    if (!perConnection || *perConnection < 1)
+        return refuse(m_pMailsPerConnection, positive);
+    m_nMailsPerConnection = *perConnection;
     m_nSecurity = m_pAccount->Security();
     m_strUser = m_pAccount->User().toStdString();
     m_strPassword = m_pAccount->Password();

@@ -33,13 +33,15 @@ public:
     std::string m_strUser;     // UTF-8; empty for no login
     QString m_strPassword;     // a newly typed password, empty to keep the stored one
     std::string m_strFingerprint;  // "Account"/"Certificate Fingerprint"
+    int m_nMailsPerConnection = 1;  // "Send Options"/"Mails Per Connection", at least 1
 
     // Puts the data members into the controls.
     void WriteControls();
     // Reads the controls into the data members in exchange order. At the first numeric field
     // that does not parse it shows "Please enter a positive integer." (retry count, time-out,
     // characters per line) or "Please enter an integer." (sleep time), puts the focus on that
-    // field and returns false; the members read before it keep their new values.
+    // field and returns false; the members read before it keep their new values. Mails per
+    // connection must be 1 or more ("Please enter a positive integer." for 0).
     bool ReadControls();
 
     // Shows the save-style "Log File" dialog; on OK puts the chosen path into the field and
@@ -57,6 +59,7 @@ public:
     QLineEdit* CharsPerLineEdit() const { return m_pCharsPerLine; }
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
     QComboBox* MailFormatList() const { return m_pMailFormat; }
+    QLineEdit* MailsPerConnectionEdit() const { return m_pMailsPerConnection; }
     CAccountGroup* AccountGroup() const { return m_pAccount; }
 
     void accept() override;
@@ -76,4 +79,5 @@ private:
     QCheckBox* m_pToolTips;
     QComboBox* m_pMailFormat;
     CAccountGroup* m_pAccount;
+    QLineEdit* m_pMailsPerConnection;
 };

@@ -1,5 +1,7 @@
 #include "settings/sendoptions.h"
 
+#include <algorithm>
+
 #include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "settings/optionsdlg.h"
@@ -40,6 +42,8 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_strUser = user;
     const std::string fingerprint = ReadString(kAccountCertificateFingerprint);
     dialog.m_strFingerprint = fingerprint;
+    const int mailsPerConnection = ReadInt(kMailsPerConnection);
+    dialog.m_nMailsPerConnection = std::max(1, mailsPerConnection);
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -69,6 +73,8 @@ bool RunSendOptions(QWidget* parent)
             optionsSaved = WriteInt(kAccountSecurity, dialog.m_nSecurity) && optionsSaved;
         if (dialog.m_strUser != user)
             optionsSaved = WriteString(kAccountUser, dialog.m_strUser) && optionsSaved;
+        if (dialog.m_nMailsPerConnection != mailsPerConnection)
+            optionsSaved = WriteInt(kMailsPerConnection, dialog.m_nMailsPerConnection) && optionsSaved;
         if (dialog.m_strFingerprint != fingerprint)
             optionsSaved = WriteString(kAccountCertificateFingerprint, dialog.m_strFingerprint) && optionsSaved;
         QString keyError;

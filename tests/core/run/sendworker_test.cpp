@@ -81,6 +81,7 @@ public:
         if (reachesData && beforeData && !beforeData())
             return false;
         mails.push_back(mail);
+        calls.push_back("deliver");
         times.push_back(std::chrono::steady_clock::now());
         if (onAttempt)
             onAttempt();
@@ -91,6 +92,8 @@ public:
         return result;
     }
     int LastReplyCode() const override { return attempt <= codes.size() ? codes[attempt - 1] : 0; }
+    void Pause() override { calls.push_back("pause"); }
+    void Finish() override { calls.push_back("finish"); }
 
     std::vector<bool> script;
     std::vector<int> codes;  // the server's reply code of each attempt; past its end 0
@@ -99,6 +102,7 @@ public:
     std::vector<std::chrono::steady_clock::time_point> times;
     std::function<void()> onAttempt;
     bool reachesData = true;
+    std::vector<std::string> calls;  // "deliver", "pause", "finish" in order
 };
 
 class SendWorkerTest : public ::testing::Test {
@@ -424,4 +428,23 @@ TEST_F(SendWorkerTest, PaceSpacesTheRecordsAndAbortCutsItShort)
     EXPECT_EQ(delivery.times.size(), 1u);
     EXPECT_EQ(host.records.GetRecord(1).active, 1);
     EXPECT_EQ(host.records.GetRecord(1).sent, 0);
+}
+
+// A session kept open by the delivery ends before the pause after a failed attempt and when the
+// run ends, however it ends; a short pace between mails keeps it.
+TEST_F(SendWorkerTest, DeliveryIsToldOfPausesAndOfTheEnd)
+{
+    using Calls = std::vector<std::string>;
+    pauseBetweenMails = 20;
+    delivery.script = {false, true, true};
+    Run(3, {{"Ann;a@x", 1, 0}, {"Bob;b@x", 1, 0}});
+    EXPECT_EQ(delivery.calls, (Calls{"deliver", "pause", "deliver", "deliver", "finish"}));
+
+    delivery.calls.clear();
+    delivery.script.clear();
+    delivery.attempt = 0;
+    delivery.onAttempt = [this] { sending = 0; };
+    const SendRunResult result = Run(3, {{"Ann;a@x", 1, 0}, {"Bob;b@x", 1, 0}});
+    EXPECT_EQ(result.end, SendRunEnd::Aborted);
+    EXPECT_EQ(delivery.calls, (Calls{"deliver", "finish"}));
 }

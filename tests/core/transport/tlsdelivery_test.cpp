@@ -1,6 +1,8 @@
 #include "transport/base64.h"
 #include "transport/posixsocket.h"
+#include "transport/mailcomposer.h"
 #include "transport/sendmail.h"
+#include "transport/smtpconnection.h"
 
 #include "networktest.h"
 
@@ -291,4 +293,23 @@ TEST(PosixSocketLocalEnd, AddressLiteralOfTheLocalEnd) {
         ASSERT_EQ(socket.GetLocalAddressLiteral(&literal), SocketStatus::Ok);
         EXPECT_EQ(literal, c.literal);
     }
+}
+
+// A reused session pays STARTTLS and the login once: three mails, one AUTH.
+TEST_F(TlsDeliveryTest, ReusedSessionLogsInOnceForSeveralMails) {
+    Start("starttls");
+    config.account.security = SmtpSecurity::StartTls;
+    config.mailsPerConnection = 10;
+    CMailComposer composer;
+    CSmtpConnection connection(config.timeout, nullptr);
+    for (int i = 0; i < 3; ++i) {
+        std::string error;
+        ASSERT_TRUE(SendMail(composer, connection, config, "bob@example.org", "Hello", "Body\r\n", {}, nullptr, &error))
+            << error;
+    }
+    connection.Close();
+    EXPECT_EQ(connection.SessionsOpened(), 1);
+    EXPECT_TRUE(WaitForFile(Folder().File("mail-0003.json"), 5000));
+    EXPECT_EQ(AuthLog(), "PLAIN " + kUser + " ok\n");
+    EXPECT_FALSE(PasswordInClear());
 }

@@ -68,6 +68,7 @@ private slots:
     void cleanup();
 
     void ThreeRecordsAreDeliveredMarkedAndSaved();
+    void MailsPerConnectionCarriesTheRunOverOneSession();
     void FailingServerRetriesThenPromptTakesDefault();
     void StopAtPromptLeavesLaterRecordsActiveAndMarksDurable();
     void AbortBetweenAttemptsLeavesRecordUntouched();
@@ -268,6 +269,44 @@ void TestSendRun::ThreeRecordsAreDeliveredMarkedAndSaved()
     QCOMPARE(m_commands->ProgressBar()->maximum(), 3);
     QTRY_VERIFY(m_frame->Action(command::kSend)->isEnabled());
     QVERIFY(!m_frame->Action(command::kAbortSend)->isEnabled());
+}
+
+void TestSendRun::MailsPerConnectionCarriesTheRunOverOneSession()
+{
+    // The scripted server takes one connection only: a second one would find no greeting.
+    std::vector<std::string> argv = {kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/scripted_smtp_server.py",
+                                     m_mailFolder->File("transcript"), "--lifetime", "30",
+                                     "send:220 hi\\r\\n", "line", "send:250 hi\\r\\n"};
+    for (int i = 0; i < 3; ++i) {
+        if (i > 0)
+            argv.insert(argv.end(), {"line", "send:250 reset\\r\\n"});
+        argv.insert(argv.end(), {"line", "send:250 ok\\r\\n", "line", "send:250 ok\\r\\n", "line",
+                                 "send:354 go\\r\\n", "data", "send:250 queued\\r\\n"});
+    }
+    QVERIFY(m_server->Start(argv));
+    UseServer(m_server->Port());
+    QVERIFY(WriteInt(settings::kMailsPerConnection, 5));
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com", "c@example.com"}));
+    CModalResponder responder;
+    responder.mainWindow = m_frame.get();
+
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSent)});
+    QCOMPARE(Marks(true), (std::vector<int>{1, 1, 1}));
+    // The end of the run ends the session.
+    QVERIFY(m_server->WaitForExit(5000));
+    const std::string transcript = ReadWholeFile(m_mailFolder->File("transcript"));
+    const auto count = [&transcript](const std::string& what) {
+        int n = 0;
+        for (std::size_t at = transcript.find(what); at != std::string::npos; at = transcript.find(what, at + 1))
+            ++n;
+        return n;
+    };
+    QCOMPARE(count("EHLO "), 1);
+    QCOMPARE(count("RSET\r\n"), 2);
+    QCOMPARE(count("\r\n.\r\n"), 3);
+    QVERIFY(transcript.size() >= 6 && transcript.compare(transcript.size() - 6, 6, "QUIT\r\n") == 0);
 }
 
 void TestSendRun::FailingServerRetriesThenPromptTakesDefault()

@@ -69,6 +69,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
             shown["chars"] = dialog->CharsPerLineEdit()->text();
             shown["tips"] = dialog->ToolTipsCheck()->isChecked() ? "on" : "off";
             shown["format"] = dialog->MailFormatList()->currentText();
+            shown["perConnection"] = dialog->MailsPerConnectionEdit()->text();
             shown["caption"] = dialog->windowTitle();
             dialog->reject();
         },
@@ -80,7 +81,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
                                           {"default", "Yes (continue)"}, {"timeout", "10"},
                                           {"log", "Quillery.log"}, {"chars", "72"},
                                           {"tips", "on"},       {"caption", "Options"},
-                                          {"format", "Classic (ISO-8859-1)"}};
+                                          {"format", "Classic (ISO-8859-1)"}, {"perConnection", "1"}};
     QCOMPARE(shown, expected);
 
     const QString text = sandbox.SettingsText();
@@ -88,6 +89,8 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
                              "Exception Dialog Timeout=10", "[Log File]", "File Name=Quillery.log", "[Formatting]",
                              "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1", "Mail Format=0"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
+    // The classic one connection per mail leaves its key out of the file.
+    QVERIFY(!text.contains(QLatin1String("Mails Per Connection")));
     // Cancel stores no transport settings.
     QVERIFY(!QFile::exists(sandbox.TransportPath()));
 }
@@ -137,6 +140,7 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
             dialog->LogFileEdit()->setText("/var/tmp/run.log");
             dialog->CharsPerLineEdit()->setText("60");
             dialog->ToolTipsCheck()->setChecked(false);
+            dialog->MailsPerConnectionEdit()->setText("100");
             OkButton(dialog)->click();
         },
         &seen);
@@ -151,6 +155,7 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     QCOMPARE(ReadInt(kCharsPerLine), 60);
     QCOMPARE(ReadInt(kIsToolTipsActive), 0);
     QCOMPARE(ReadInt(kMailFormat), 1);
+    QCOMPARE(ReadInt(kMailsPerConnection), 100);
     // The switch takes effect at once.
     QVERIFY(!ToolTipsActive());
 
@@ -174,6 +179,7 @@ void TestOptions::BadNumber_KeepsDialogOpenOnTheField_data()
     QTest::newRow("fraction_timeout") << "exceptionTimeout" << "1.5" << positive;
     QTest::newRow("letters_chars_per_line") << "charsPerLine" << "wide" << positive;
     QTest::newRow("too_large_chars_per_line") << "charsPerLine" << "4294967296" << positive;
+    QTest::newRow("zero_mails_per_connection") << "mailsPerConnection" << "0" << positive;
     QTest::newRow("letters_sleep_time") << "sleepTime" << "ten" << "Please enter an integer.";
     QTest::newRow("lone_minus_sleep_time") << "sleepTime" << "-" << "Please enter an integer.";
 }
@@ -258,6 +264,7 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("Log file:"), dialog.LogFileEdit());
     QCOMPARE(buddies.value("chars per line"), dialog.CharsPerLineEdit());
     QCOMPARE(buddies.value("Mail &format:"), dialog.MailFormatList());
+    QCOMPARE(buddies.value("Mails per co&nnection:"), dialog.MailsPerConnectionEdit());
     QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
     QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
     QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
