@@ -19,6 +19,7 @@ inline constexpr int kRecentFile1 = 57616;  // 57616..57619: the four recent doc
 inline constexpr int kAppExit = 57665;
 
 inline constexpr int kEditUndo = 57643;
+inline constexpr int kEditRedo = 57644;
 inline constexpr int kEditCut = 57635;
 inline constexpr int kEditCopy = 57634;
 inline constexpr int kEditPaste = 57637;

@@ -194,6 +194,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
 
+    // The run's marks record mails that have gone: no earlier step may take them back.
+    doc->ClearUndo();
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);

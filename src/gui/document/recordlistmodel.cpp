@@ -1,6 +1,81 @@
 #include "document/recordlistmodel.h"
 
+#include <QUndoCommand>
+#include <QUndoStack>
+
 #include "common/latin1.h"
+
+namespace {
+
+// A view's edit of one row: its text or one of its marks.
+class CRowEditStep : public QUndoCommand {
+public:
+    CRowEditStep(CRecordListModel* model, int row, CRecord before, CRecord after, const QString& text)
+        : QUndoCommand(text)
+        , m_pModel(model)
+        , m_nRow(row)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    void undo() override { m_pModel->PutRecord(m_nRow, m_before); }
+    void redo() override
+    {
+        // Pushed after the view's edit was made: the views have seen that change once.
+        if (m_bFirstRedo) {
+            m_bFirstRedo = false;
+            return;
+        }
+        m_pModel->PutRecord(m_nRow, m_after);
+    }
+
+private:
+    CRecordListModel* m_pModel;
+    int m_nRow;
+    CRecord m_before;
+    CRecord m_after;
+    bool m_bFirstRedo = true;
+};
+
+// Rows a view inserted (`inserted` true) or removed, with the removed records.
+class CRowsStep : public QUndoCommand {
+public:
+    CRowsStep(CRecordListModel* model, int row, std::vector<CRecord> records, bool inserted)
+        : QUndoCommand(inserted ? QStringLiteral("Insert Record") : QStringLiteral("Delete Records"))
+        , m_pModel(model)
+        , m_nRow(row)
+        , m_records(std::move(records))
+        , m_bInserted(inserted)
+    {
+    }
+    void undo() override { Apply(!m_bInserted); }
+    void redo() override
+    {
+        // Pushed after the view's edit was made.
+        if (m_bFirstRedo) {
+            m_bFirstRedo = false;
+            return;
+        }
+        Apply(m_bInserted);
+    }
+
+private:
+    void Apply(bool insert)
+    {
+        if (insert)
+            m_pModel->InsertRecords(m_nRow, m_records);
+        else
+            m_pModel->RemoveRecords(m_nRow, static_cast<int>(m_records.size()));
+    }
+
+    CRecordListModel* m_pModel;
+    int m_nRow;
+    std::vector<CRecord> m_records;
+    bool m_bInserted;
+    bool m_bFirstRedo = true;
+};
+
+}  // namespace
 
 CRecordListModel::CRecordListModel(CRecordList* list, QObject* parent)
     : QAbstractListModel(parent)
@@ -41,8 +116,11 @@ bool CRecordListModel::setData(const QModelIndex& index, const QVariant& value, 
 {
     if (role != Qt::EditRole || !index.isValid() || index.row() >= rowCount())
         return false;
-    m_list->SetText(static_cast<std::size_t>(index.row()), ToBytes(value.toString()));
+    const auto row = static_cast<std::size_t>(index.row());
+    const CRecord before = m_list->GetRecord(row);
+    m_list->SetText(row, ToBytes(value.toString()));
     RowChanged(index.row(), {Qt::DisplayRole, Qt::EditRole});
+    PushRowEdit(index.row(), before, QStringLiteral("Edit Record"));
     return true;
 }
 
@@ -57,18 +135,40 @@ bool CRecordListModel::insertRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || row > rowCount() || count < 1)
         return false;
+    std::vector<CRecord> records(static_cast<std::size_t>(count));
+    InsertRecords(row, records);
+    if (Recording())
+        m_pUndoStack->push(new CRowsStep(this, row, std::move(records), true));
+    return true;
+}
+
+void CRecordListModel::InsertRecords(int row, const std::vector<CRecord>& records)
+{
+    const int count = static_cast<int>(records.size());
     beginInsertRows(QModelIndex(), row, row + count - 1);
-    m_list->InsertRange(static_cast<std::size_t>(row), std::vector<CRecord>(static_cast<std::size_t>(count)));
+    m_list->InsertRange(static_cast<std::size_t>(row), records);
     if (m_nPreviewedIndex >= row)
         m_nPreviewedIndex += count;
     endInsertRows();
-    return true;
 }
 
 bool CRecordListModel::removeRows(int row, int count, const QModelIndex& parent)
 {
     if (parent.isValid() || row < 0 || count < 1 || row + count > rowCount())
         return false;
+    std::vector<CRecord> removed;
+    if (Recording()) {
+        const std::vector<CRecord>& all = m_list->Records();
+        removed.assign(all.begin() + row, all.begin() + row + count);
+    }
+    RemoveRecords(row, count);
+    if (Recording())
+        m_pUndoStack->push(new CRowsStep(this, row, std::move(removed), false));
+    return true;
+}
+
+void CRecordListModel::RemoveRecords(int row, int count)
+{
     beginRemoveRows(QModelIndex(), row, row + count - 1);
     m_list->EraseRange(static_cast<std::size_t>(row), static_cast<std::size_t>(count));
     // The pressed mark follows its record; it goes when its record goes.
@@ -77,7 +177,6 @@ bool CRecordListModel::removeRows(int row, int count, const QModelIndex& parent)
     else if (m_nPreviewedIndex >= row)
         m_nPreviewedIndex = -1;
     endRemoveRows();
-    return true;
 }
 
 void CRecordListModel::SetRecords(std::vector<CRecord> records)
@@ -103,8 +202,10 @@ void CRecordListModel::ToggleActive(int row)
     if (row < 0 || row >= rowCount())
         return;
     const auto index = static_cast<std::size_t>(row);
-    m_list->SetActive(index, m_list->GetRecord(index).active != 0 ? 0 : 1);
+    const CRecord before = m_list->GetRecord(index);
+    m_list->SetActive(index, before.active != 0 ? 0 : 1);
     RowChanged(row, {ActiveRole});
+    PushRowEdit(row, before, QStringLiteral("Toggle Active"));
 }
 
 void CRecordListModel::ToggleSent(int row)
@@ -112,8 +213,10 @@ void CRecordListModel::ToggleSent(int row)
     if (row < 0 || row >= rowCount())
         return;
     const auto index = static_cast<std::size_t>(row);
-    m_list->SetSent(index, m_list->GetRecord(index).sent != 0 ? 0 : 1);
+    const CRecord before = m_list->GetRecord(index);
+    m_list->SetSent(index, before.sent != 0 ? 0 : 1);
     RowChanged(row, {SentRole});
+    PushRowEdit(row, before, QStringLiteral("Toggle Sent"));
 }
 
 void CRecordListModel::SetAllActive(bool active)
@@ -142,6 +245,26 @@ void CRecordListModel::SetPreviewedIndex(int row)
     m_nPreviewedIndex = row;
     RowChanged(old, {PreviewedRole});
     RowChanged(row, {PreviewedRole});
+}
+
+void CRecordListModel::PutRecord(int row, const CRecord& record)
+{
+    if (row < 0 || row >= rowCount())
+        return;
+    const auto index = static_cast<std::size_t>(row);
+    m_list->SetText(index, record.text);
+    m_list->SetActive(index, record.active);
+    m_list->SetSent(index, record.sent);
+    RowChanged(row, {Qt::DisplayRole, Qt::EditRole, ActiveRole, SentRole});
+}
+
+void CRecordListModel::PushRowEdit(int row, const CRecord& before, const QString& text)
+{
+    const CRecord& after = m_list->GetRecord(static_cast<std::size_t>(row));
+    // An editor closed without a change is no step.
+    if (!Recording() || (after.text == before.text && after.active == before.active && after.sent == before.sent))
+        return;
+    m_pUndoStack->push(new CRowEditStep(this, row, before, after, text));
 }
 
 void CRecordListModel::RowChanged(int row, const QList<int>& roles)
