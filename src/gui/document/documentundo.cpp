@@ -48,19 +48,23 @@ private:
     bool m_bFirstRedo = true;
 };
 
-// True when `after` is `before` with one character inserted or removed; `*typed` is then the
-// inserted character, or '\0' for a removal.
+// True when `after` is `before` with one character (or one CR LF line break) inserted or
+// removed; `*typed` is then the inserted character ('\n' for a break), or '\0' for a removal.
 bool OneCharacterApart(const std::string& before, const std::string& after, char* typed)
 {
     const std::string& longer = after.size() > before.size() ? after : before;
     const std::string& shorter = after.size() > before.size() ? before : after;
-    if (longer.size() != shorter.size() + 1)
+    const std::size_t extra = longer.size() - shorter.size();
+    if (extra != 1 && extra != 2)
         return false;
     const auto mismatch = std::mismatch(shorter.begin(), shorter.end(), longer.begin());
     const std::size_t at = static_cast<std::size_t>(mismatch.first - shorter.begin());
-    if (longer.compare(at + 1, std::string::npos, shorter, at, std::string::npos) != 0)
+    if (longer.compare(at + extra, std::string::npos, shorter, at, std::string::npos) != 0)
         return false;
-    *typed = after.size() > before.size() ? longer[at] : '\0';
+    const std::string difference = longer.substr(at, extra);
+    if (extra == 2 && difference != "\r\n")
+        return false;
+    *typed = after.size() > before.size() ? (extra == 2 ? '\n' : longer[at]) : '\0';
     return true;
 }
 
