@@ -140,8 +140,8 @@ bool ConfirmReplaceRecords(CQuilleryDoc* doc)
 }
 
 CMessageEditCommand::CMessageEditCommand(CQuilleryDoc* doc, std::string subjectBefore, std::string bodyBefore,
-                                         std::string subjectAfter, std::string bodyAfter)
-    : QUndoCommand(QStringLiteral("Typing"))
+                                         std::string subjectAfter, std::string bodyAfter, const QString& name)
+    : QUndoCommand(name.isEmpty() ? QStringLiteral("Typing") : name)
     , m_pDoc(doc)
     , m_subjectBefore(std::move(subjectBefore))
     , m_bodyBefore(std::move(bodyBefore))
@@ -149,6 +149,8 @@ CMessageEditCommand::CMessageEditCommand(CQuilleryDoc* doc, std::string subjectB
     , m_bodyAfter(std::move(bodyAfter))
 {
     char typed = '\0';
+    if (!name.isEmpty())
+        return;
     if (m_bodyBefore == m_bodyAfter && OneCharacterApart(m_subjectBefore, m_subjectAfter, &typed))
         m_typing = Typing::Subject;
     else if (m_subjectBefore == m_subjectAfter && OneCharacterApart(m_bodyBefore, m_bodyAfter, &typed))

@@ -41,13 +41,14 @@ void MessageUndoStep(CQuilleryDoc* doc, const QString& text, const std::function
 // document has a record with text; returns true to go on (always, when it has none).
 bool ConfirmReplaceRecords(CQuilleryDoc* doc);
 
-// An edit of the subject or the body as the message pane writes it: consecutive typing of
-// single characters into the same template merges into one step, a blank starting the next
-// word opens a new one, so Undo goes back a word at a time.
+// An edit of the subject or the body. Without a name (the message pane's typing) consecutive
+// typing of single characters into the same template merges into one step, and a blank or a
+// line break starting the next word opens a new one, so Undo goes back a word at a time. A
+// named step (a command's) merges with nothing.
 class CMessageEditCommand : public QUndoCommand {
 public:
     CMessageEditCommand(CQuilleryDoc* doc, std::string subjectBefore, std::string bodyBefore, std::string subjectAfter,
-                        std::string bodyAfter);
+                        std::string bodyAfter, const QString& name = QString());
 
     int id() const override { return 1; }
     bool mergeWith(const QUndoCommand* other) override;

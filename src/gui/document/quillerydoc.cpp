@@ -204,10 +204,10 @@ void CQuilleryDoc::ClearUndo()
     m_pUndoStack->clear();
 }
 
-void CQuilleryDoc::EditMessage(const std::string& subject, const std::string& body)
+void CQuilleryDoc::EditMessage(const std::string& subject, const std::string& body, const QString& stepName)
 {
     if (subject != m_pData->subject || body != m_pData->body) {
-        auto* step = new CMessageEditCommand(this, m_pData->subject, m_pData->body, subject, body);
+        auto* step = new CMessageEditCommand(this, m_pData->subject, m_pData->body, subject, body, stepName);
         SetSubject(subject);
         SetBody(body);
         m_pUndoStack->push(step);

@@ -97,9 +97,10 @@ public:
     void Undo();
     void Redo();
     void ClearUndo();
-    // The message pane's edit: both templates as the pane now holds them, one undo step
-    // (typing merged a word at a time); marks the document modified.
-    void EditMessage(const std::string& subject, const std::string& body);
+    // A user's edit of the message: both templates as they are to be, one undo step (the
+    // pane's typing, unnamed, merged a word at a time; a named step, such as a command's,
+    // merges with nothing); marks the document modified.
+    void EditMessage(const std::string& subject, const std::string& body, const QString& stepName = QString());
 
     void SetModifiedFlag(bool modified = true);
     bool IsModified() const { return m_bModified; }

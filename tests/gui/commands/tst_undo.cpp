@@ -173,6 +173,7 @@ private slots:
     void SubjectTyping_IsUndoneAWordAtATimeOnTheDocumentStack();
     void BodyTyping_UndoAndRedoThroughTheEditMenu();
     void RecordEditor_OwnTypingFirstThenTheCommittedEdit();
+    void ImportMessage_IsOneStep();
     void LoadingAFile_ForgetsTheHistory();
 
 private:
@@ -374,6 +375,20 @@ void TestUndo::RecordEditor_OwnTypingFirstThenTheCommittedEdit()
     QTest::keyClick(list->Editor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_fixture.Texts(), (Texts{"first", "other"}));
     QVERIFY(!list->Editor() || list->Editor()->isHidden());
+}
+
+void TestUndo::ImportMessage_IsOneStep()
+{
+    m_fixture.Doc()->EditMessage("Hi", "old body");
+    CModalWatcher chooser = ChooseFile(m_fixture.WriteFile(QStringLiteral("message.txt"), "new body"));
+    m_fixture.Trigger(command::kImportMessage);
+    QVERIFY(chooser.Seen());
+    QCOMPARE(m_fixture.Doc()->Body(), std::string("new body"));
+    QCOMPARE(m_fixture.Doc()->UndoStack()->undoText(), QStringLiteral("Import Message"));
+    Undo();
+    QCOMPARE(m_fixture.Doc()->Body(), std::string("old body"));
+    QCOMPARE(m_fixture.Panes().message->MessageEdit()->toPlainText(), QStringLiteral("old body"));
+    QCOMPARE(m_fixture.Doc()->Subject(), std::string("Hi"));
 }
 
 void TestUndo::LoadingAFile_ForgetsTheHistory()
