@@ -52,6 +52,9 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
     , m_pMailFormat(new QComboBox)
+    , m_pPause(NumberEdit(QStringLiteral("pauseBetweenMails")))
+    , m_pMailsPerHour(NumberEdit(QStringLiteral("mailsPerHour")))
+    , m_pConfirmSend(new QCheckBox(QStringLiteral("&Confirm before sending")))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -61,6 +64,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     m_pExceptionDefault->setObjectName(QStringLiteral("exceptionDefault"));
     m_pExceptionDefault->addItems({QStringLiteral("Yes (continue)"), QStringLiteral("No (stop)")});
     m_pMailFormat->setObjectName(QStringLiteral("mailFormat"));
+    m_pConfirmSend->setObjectName(QStringLiteral("confirmSend"));
     m_pMailFormat->addItems({QStringLiteral("Classic (ISO-8859-1)"), QStringLiteral("Standard (UTF-8 MIME)")});
     m_pBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
     m_pBrowse->setAutoDefault(false);
@@ -80,6 +84,9 @@ void COptionsDlg::BuildLayout()
     sendForm->addRow(BuddyLabel(QStringLiteral("Sleep &time (sec):"), m_pSleepTime), m_pSleepTime);
     sendForm->addRow(BuddyLabel(QStringLiteral("&Retry count:"), m_pRetryCount), m_pRetryCount);
     sendForm->addRow(BuddyLabel(QStringLiteral("Mail &format:"), m_pMailFormat), m_pMailFormat);
+    sendForm->addRow(BuddyLabel(QStringLiteral("&Pause between mails (ms):"), m_pPause), m_pPause);
+    sendForm->addRow(BuddyLabel(QStringLiteral("Mails per &hour (0 = no limit):"), m_pMailsPerHour), m_pMailsPerHour);
+    sendForm->addRow(m_pConfirmSend);
 
     auto* exception = new QGroupBox(QStringLiteral("Exception dialog options"));
     auto* exceptionForm = new QFormLayout(exception);
@@ -148,6 +155,9 @@ void COptionsDlg::WriteControls()
     m_pCharsPerLine->setText(QString::number(m_nCharsPerLine));
     m_pToolTips->setChecked(m_bToolTips);
     m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
+    m_pPause->setText(QString::number(m_nPauseBetweenMails));
+    m_pMailsPerHour->setText(QString::number(m_nMailsPerHour));
+    m_pConfirmSend->setChecked(m_bConfirmSend);
 }
 
 bool COptionsDlg::ReadControls()
@@ -182,6 +192,15 @@ bool COptionsDlg::ReadControls()
     m_nCharsPerLine = *charsPerLine;
     m_bToolTips = m_pToolTips->isChecked();
     m_nMailFormat = m_pMailFormat->currentIndex() == 1 ? 1 : 0;
+    const auto pause = ParseUnsignedField(m_pPause->text());
+    if (!pause)
+        return refuse(m_pPause, positive);
+    m_nPauseBetweenMails = *pause;
+    const auto perHour = ParseUnsignedField(m_pMailsPerHour->text());
+    if (!perHour)
+        return refuse(m_pMailsPerHour, positive);
+    m_nMailsPerHour = *perHour;
+    m_bConfirmSend = m_pConfirmSend->isChecked();
     return true;
 }
 

@@ -27,12 +27,15 @@ public:
     int m_nCharsPerLine = 0;        // never negative
     bool m_bToolTips = false;
     int m_nMailFormat = 0;          // 0 classic, 1 standard (see MailFormat)
+    int m_nPauseBetweenMails = 0;   // milliseconds, never negative
+    int m_nMailsPerHour = 0;        // 0 = no limit, never negative
+    bool m_bConfirmSend = true;
 
     // Puts the data members into the controls.
     void WriteControls();
     // Reads the controls into the data members in exchange order. At the first numeric field
-    // that does not parse it shows "Please enter a positive integer." (retry count, time-out,
-    // characters per line) or "Please enter an integer." (sleep time), puts the focus on that
+    // that does not parse it shows "Please enter a positive integer." (retry count, pause, mails
+    // per hour, time-out, characters per line) or "Please enter an integer." (sleep time), puts the focus on that
     // field and returns false; the members read before it keep their new values.
     bool ReadControls();
 
@@ -51,6 +54,9 @@ public:
     QLineEdit* CharsPerLineEdit() const { return m_pCharsPerLine; }
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
     QComboBox* MailFormatList() const { return m_pMailFormat; }
+    QLineEdit* PauseEdit() const { return m_pPause; }
+    QLineEdit* MailsPerHourEdit() const { return m_pMailsPerHour; }
+    QCheckBox* ConfirmSendCheck() const { return m_pConfirmSend; }
 
     void accept() override;
 
@@ -68,4 +74,7 @@ private:
     QLineEdit* m_pCharsPerLine;
     QCheckBox* m_pToolTips;
     QComboBox* m_pMailFormat;
+    QLineEdit* m_pPause;
+    QLineEdit* m_pMailsPerHour;
+    QCheckBox* m_pConfirmSend;
 };

@@ -33,6 +33,9 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_nCharsPerLine = NotNegative(ReadIntWriteBack(kCharsPerLine));
     dialog.m_bToolTips = ReadInt(kIsToolTipsActive) != 0;
     dialog.m_nMailFormat = ReadIntWriteBack(kMailFormat);
+    dialog.m_nPauseBetweenMails = NotNegative(ReadIntWriteBack(kPauseBetweenMails));
+    dialog.m_nMailsPerHour = NotNegative(ReadIntWriteBack(kMailsPerHour));
+    dialog.m_bConfirmSend = ReadIntWriteBack(kConfirmSend) != 0;
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -57,6 +60,9 @@ bool RunSendOptions(QWidget* parent)
         optionsSaved = WriteInt(kCharsPerLine, dialog.m_nCharsPerLine) && optionsSaved;
         optionsSaved = WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0) && optionsSaved;
         optionsSaved = WriteInt(kMailFormat, dialog.m_nMailFormat) && optionsSaved;
+        optionsSaved = WriteInt(kPauseBetweenMails, dialog.m_nPauseBetweenMails) && optionsSaved;
+        optionsSaved = WriteInt(kMailsPerHour, dialog.m_nMailsPerHour) && optionsSaved;
+        optionsSaved = WriteInt(kConfirmSend, dialog.m_bConfirmSend ? 1 : 0) && optionsSaved;
         // The user pressed OK believing the values kept; a lost value must not pass silently.
         if (!transportSaved)
             ShowMessage(parent, QStringLiteral("The mail server and the sender address could not be saved."));
