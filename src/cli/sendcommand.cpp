@@ -12,7 +12,7 @@
 #include "clicommon.h"
 #include "clipreflight.h"
 #include "clisendhost.h"
-#include "dryrundelivery.h"
+#include "run/dryrundelivery.h"
 #include "mailformoption.h"
 #include "testsendcommand.h"
 #include "check/preflight.h"

@@ -15,6 +15,7 @@ inline constexpr int kSend = 20001;
 inline constexpr int kAbortSend = 20003;
 inline constexpr int kCheckMailing = 20010;
 inline constexpr int kSendTest = 20011;
+inline constexpr int kSendToFolder = 20012;
 inline constexpr int kRecentFile1 = 57616;  // 57616..57619: the four recent documents
 inline constexpr int kAppExit = 57665;
 

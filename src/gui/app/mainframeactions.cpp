@@ -31,6 +31,7 @@ const CommandSpec kCommands[] = {
     {kSendOptions, "Send Options", "Set the send options\nSend Options"},
     {kCheckMailing, "Check &Mailing...", "Check every active record's mail before sending\nCheck Mailing"},
     {kSendTest, "Send &Test...", "Send the selected record's mail to an address of your choice\nSend Test"},
+    {kSendToFolder, "Send to &Folder...", "Write every active record's mail into a folder instead of sending it\nSend to Folder"},
     {kSend, "Send", "Send to the current destinations list\nSend"},
     {kAbortSend, "Abort send", "Abort the current send\nAbort Send"},
     {kAppExit, "E&xit", "Quit the application; prompts to save documents\nExit"},
@@ -104,7 +105,7 @@ const AcceleratorSpec kAccelerators[] = {
 
 // Commands handled by later parts of the program: disabled until those parts connect them.
 const int kDeferredCommands[] = {
-    kFilePrint, kSend, kAbortSend, kEditUndo, kEditRedo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
+    kFilePrint, kSend, kSendToFolder, kAbortSend, kEditUndo, kEditRedo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
     kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
     kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
     kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage, kExportRecords,
@@ -124,7 +125,7 @@ const int kHelpMenuNoDocument[] = {kHelpTopicsNoDoc, kSeparator, kAppAbout};
 
 // Menu 129.
 const int kFileMenu[] = {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSeparator, kSendOptions,
-                         kCheckMailing, kSendTest, kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
+                         kCheckMailing, kSendTest, kSendToFolder, kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
 const int kEditMenu[] = {kEditUndo, kEditRedo, kSeparator, kEditCut, kEditCopy, kEditPaste, kSeparator,
                          kEditSelectAll, kSeparator, kEditFind, kEditReplace};
 const int kRecordsMenu[] = {kClearRecords, kClearDataFields, kSeparator, kActivateAllRecords,

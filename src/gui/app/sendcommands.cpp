@@ -2,6 +2,8 @@
 
 #include <QAction>
 #include <QCoreApplication>
+#include <QFile>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -18,6 +20,7 @@
 #include "app/mainframe.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "run/maillock.h"
 #include "run/runreportdlg.h"
@@ -84,6 +87,7 @@ CSendCommands::CSendCommands(CMainFrame* frame)
     connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
     connect(frame->Action(command::kSendTest), &QAction::triggered, this,
             [this] { RunSendTest(m_pFrame, m_pFrame->ActiveChildFrame()); });
+    connect(frame->Action(command::kSendToFolder), &QAction::triggered, this, &CSendCommands::SendToFolder);
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
@@ -114,6 +118,7 @@ void CSendCommands::UpdateCommandStates()
     // the other.
     const bool canSend = doc && doc->m_bIdle.load() == 1 && TryMailLockFree();
     m_pFrame->Action(command::kSend)->setEnabled(canSend);
+    m_pFrame->Action(command::kSendToFolder)->setEnabled(canSend);
     m_pFrame->Action(command::kAbortSend)->setEnabled(doc && doc->m_bSending.load() == 1);
 }
 
@@ -163,8 +168,42 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
     UpdateCommandStates();
 }
 
+void CSendCommands::SendToFolder()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child || child->Document()->m_bIdle.load() == 0)
+        return;
+    std::string server;
+    std::string sender;
+    (void)LoadTransportSettings(server, sender);
+    // The mails' From line needs the sender; no server is reached.
+    if (sender.empty()) {
+        (void)RunSendOptions(m_pFrame);
+        (void)LoadTransportSettings(server, sender);
+        if (sender.empty()) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+    }
+    QFileDialog dialog(m_pFrame, QStringLiteral("Send to Folder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    ApplyToolTipSetting();
+    if (!accepted)
+        return;
+    const std::string folder = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+
+    std::optional<std::map<std::size_t, HeldBackRecord>> checked = CheckBeforeSend(m_pFrame, child, false);
+    if (!checked || m_pFrame->ActiveChildFrame() != child)
+        return;
+    if (!StartRun(child, server, sender, std::move(*checked), folder))
+        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+    UpdateCommandStates();
+}
+
 bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                            std::map<std::size_t, HeldBackRecord> heldBack)
+                            std::map<std::size_t, HeldBackRecord> heldBack, const std::string& folder)
 {
     CQuilleryDoc* doc = child->Document();
     doc->CommitRecordEdit();
@@ -200,6 +239,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
     run->HoldBack(std::move(heldBack));
+    if (!folder.empty())
+        run->DeliverToFolder(folder);
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

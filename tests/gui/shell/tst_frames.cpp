@@ -96,7 +96,7 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
     frame.NewDocument();
     const QList<QMenu*> menus = frame.VisibleMenus();
     QCOMPARE(Entries(menus.at(0)), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S",
-                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send",
+                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send to &Folder...", "Send",
                                                 "Abort send", "-",
                                                 "Recent File", "-", "E&xit"}));
     QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
