@@ -7,36 +7,6 @@
 
 namespace {
 
-// A view's edit of one row: its text or one of its marks.
-class CRowEditStep : public QUndoCommand {
-public:
-    CRowEditStep(CRecordListModel* model, int row, CRecord before, CRecord after, const QString& text)
-        : QUndoCommand(text)
-        , m_pModel(model)
-        , m_nRow(row)
-        , m_before(std::move(before))
-        , m_after(std::move(after))
-    {
-    }
-    void undo() override { m_pModel->PutRecord(m_nRow, m_before); }
-    void redo() override
-    {
-        // Pushed after the view's edit was made: the views have seen that change once.
-        if (m_bFirstRedo) {
-            m_bFirstRedo = false;
-            return;
-        }
-        m_pModel->PutRecord(m_nRow, m_after);
-    }
-
-private:
-    CRecordListModel* m_pModel;
-    int m_nRow;
-    CRecord m_before;
-    CRecord m_after;
-    bool m_bFirstRedo = true;
-};
-
 // Rows a view inserted (`inserted` true) or removed, with the removed records.
 class CRowsStep : public QUndoCommand {
 public:
@@ -48,6 +18,9 @@ public:
         , m_bInserted(inserted)
     {
     }
+    int id() const override { return 2; }
+    int Row() const { return m_nRow; }
+    bool RemovesOneRow() const { return !m_bInserted && m_records.size() == 1; }
     void undo() override { Apply(!m_bInserted); }
     void redo() override
     {
@@ -73,6 +46,58 @@ private:
     std::vector<CRecord> m_records;
     bool m_bInserted;
     bool m_bFirstRedo = true;
+};
+
+// A view's edit of one row: its text or one of its marks.
+class CRowEditStep : public QUndoCommand {
+public:
+    CRowEditStep(CRecordListModel* model, int row, CRecord before, CRecord after, const QString& text)
+        : QUndoCommand(text)
+        , m_pModel(model)
+        , m_nRow(row)
+        , m_before(std::move(before))
+        , m_after(std::move(after))
+    {
+    }
+    int id() const override { return 2; }
+
+    // An editor emptied its record, which then went: one step.
+    bool mergeWith(const QUndoCommand* other) override
+    {
+        const auto* rows = dynamic_cast<const CRowsStep*>(other);
+        if (m_bThenRemoved || !rows || !rows->RemovesOneRow() || rows->Row() != m_nRow || !m_after.text.empty())
+            return false;
+        m_bThenRemoved = true;
+        return true;
+    }
+
+    void undo() override
+    {
+        if (m_bThenRemoved)
+            m_pModel->InsertRecords(m_nRow, {m_before});
+        else
+            m_pModel->PutRecord(m_nRow, m_before);
+    }
+    void redo() override
+    {
+        // Pushed after the view's edit was made: the views have seen that change once.
+        if (m_bFirstRedo) {
+            m_bFirstRedo = false;
+            return;
+        }
+        if (m_bThenRemoved)
+            m_pModel->RemoveRecords(m_nRow, 1);
+        else
+            m_pModel->PutRecord(m_nRow, m_after);
+    }
+
+private:
+    CRecordListModel* m_pModel;
+    int m_nRow;
+    CRecord m_before;
+    CRecord m_after;
+    bool m_bFirstRedo = true;
+    bool m_bThenRemoved = false;
 };
 
 }  // namespace
@@ -256,6 +281,26 @@ void CRecordListModel::PutRecord(int row, const CRecord& record)
     m_list->SetActive(index, record.active);
     m_list->SetSent(index, record.sent);
     RowChanged(row, {Qt::DisplayRole, Qt::EditRole, ActiveRole, SentRole});
+}
+
+void CRecordListModel::BeginEditStep(const QString& text)
+{
+    if (Recording())
+        m_pUndoStack->beginMacro(text);
+}
+
+void CRecordListModel::EndEditStep()
+{
+    if (!Recording())
+        return;
+    const int before = m_pUndoStack->count();
+    m_pUndoStack->endMacro();
+    // A step that changed nothing would be an Undo that does nothing.
+    const QUndoCommand* top = m_pUndoStack->command(m_pUndoStack->count() - 1);
+    if (m_pUndoStack->count() >= before && top && top->childCount() == 0) {
+        const_cast<QUndoCommand*>(top)->setObsolete(true);
+        m_pUndoStack->undo();
+    }
 }
 
 void CRecordListModel::PushRowEdit(int row, const CRecord& before, const QString& text)

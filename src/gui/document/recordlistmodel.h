@@ -67,6 +67,11 @@ public:
     bool RecordsEdits() const { return m_bRecordsEdits; }
     void SetRecordsEdits(bool records) { m_bRecordsEdits = records; }
 
+    // The views' edits between the two calls are one step named `text` (none when they changed
+    // nothing). Calls pair up; they do nothing while edits are not recorded.
+    void BeginEditStep(const QString& text);
+    void EndEditStep();
+
     // For the undo steps: put a row back as it was, and insert or remove rows, unrecorded.
     void PutRecord(int row, const CRecord& record);
     void InsertRecords(int row, const std::vector<CRecord>& records);

@@ -173,6 +173,7 @@ private slots:
     void SubjectTyping_IsUndoneAWordAtATimeOnTheDocumentStack();
     void BodyTyping_UndoAndRedoThroughTheEditMenu();
     void RecordEditor_OwnTypingFirstThenTheCommittedEdit();
+    void ListEdits_EmptiedRecordAndDeletedBlocksAreOneStepEach();
     void ImportMessage_IsOneStep();
     void LoadingAFile_ForgetsTheHistory();
 
@@ -375,6 +376,39 @@ void TestUndo::RecordEditor_OwnTypingFirstThenTheCommittedEdit()
     QTest::keyClick(list->Editor(), Qt::Key_Z, Qt::ControlModifier);
     QCOMPARE(m_fixture.Texts(), (Texts{"first", "other"}));
     QVERIFY(!list->Editor() || list->Editor()->isHidden());
+}
+
+void TestUndo::ListEdits_EmptiedRecordAndDeletedBlocksAreOneStepEach()
+{
+    m_fixture.SetRecords({{"a", 0, 1}, {"b", 1, 0}, {"c", 7, 0}, {"d", 1, 1}});
+    const State before = Capture(m_fixture);
+    CRecordListBox* list = m_fixture.Panes().destinations->RecordList();
+    Focus(list);
+
+    // Emptying a record in its editor removes it: one step brings it back with its marks.
+    list->SetCaretRow(1, true);
+    list->BeginEdit();
+    QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->Editor()));
+    list->Editor()->clear();
+    QVERIFY(list->CommitEdit());
+    QCOMPARE(m_fixture.Texts(), (Texts{"a", "c", "d"}));
+    QCOMPARE(m_fixture.Doc()->UndoStack()->count(), 1);
+    Undo();
+    QVERIFY(Capture(m_fixture) == before);
+    Redo();
+    QCOMPARE(m_fixture.Texts(), (Texts{"a", "c", "d"}));
+    Undo();
+
+    // Two separate blocks deleted at once: one step.
+    list->selectionModel()->clearSelection();
+    for (int row : {0, 2, 3})
+        list->selectionModel()->select(list->model()->index(row, 0), QItemSelectionModel::Select);
+    list->DeleteSelected();
+    QCOMPARE(m_fixture.Texts(), (Texts{"b"}));
+    Undo();
+    QVERIFY(Capture(m_fixture) == before);
+    Redo();
+    QCOMPARE(m_fixture.Texts(), (Texts{"b"}));
 }
 
 void TestUndo::ImportMessage_IsOneStep()
