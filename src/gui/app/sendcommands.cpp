@@ -274,6 +274,9 @@ void CSendCommands::OnRunFinished(CSendRun* run)
             break;
         }
     }
+    // Steps recorded while the run marked records would take its marks back too.
+    if (doc)
+        doc->ClearUndo();
     // The report follows the run's closing message boxes; a run torn down (its window or the
     // program going) has nobody to report to.
     if (run->Result() && !run->Report().Entries().empty()) {
