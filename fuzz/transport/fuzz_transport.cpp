@@ -52,8 +52,11 @@ void FuzzSmtpData(std::string_view bytes) {
     Check(data.size() >= 5 && data.compare(data.size() - 5, 5, "\r\n.\r\n") == 0);
     Check(data.find("\r\n.\r\n") == data.size() - 5);
     Check(data.size() == 5 || data.compare(0, 3, ".\r\n") != 0);
-    for (std::size_t i = 0; i < data.size(); ++i)
+    // Every CR and every LF is half of a CR LF: neither goes out bare.
+    for (std::size_t i = 0; i < data.size(); ++i) {
         if (data[i] == '\n') Check(i > 0 && data[i - 1] == '\r');
+        if (data[i] == '\r') Check(i + 1 < data.size() && data[i + 1] == '\n');
+    }
 
     std::string joined;
     Check(ForEachSmtpDataPiece(message, [&joined](std::string_view piece) {

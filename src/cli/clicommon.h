@@ -37,3 +37,4 @@ int RunSend(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);
 int RunExport(const std::vector<std::string>& args);
 int RunCheck(const std::vector<std::string>& args);
+int RunCheckServer(const std::vector<std::string>& args);

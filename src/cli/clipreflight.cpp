@@ -6,7 +6,7 @@
 #include "settings/settingsaccess.h"
 
 MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::string& sender,
-                                 std::optional<std::uint64_t> maxMailSize)
+                                 std::optional<std::uint64_t> maxMailSize, bool writeBack)
 {
     MailingCheckInput input;
     input.subject = document.subject;
@@ -14,7 +14,7 @@ MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::strin
     input.emailField = document.emailFieldName;
     input.separator = document.separator;
     input.fieldNames = document.m_fieldNames;
-    input.charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
+    input.charsPerLine = writeBack ? ReadIntWriteBack(settings::kCharsPerLine) : ReadInt(settings::kCharsPerLine);
     input.sender = sender;
     input.maxMailSize = maxMailSize;
     return input;

@@ -12,7 +12,8 @@
 // The check's input for a document: its templates and fields, the line width from the
 // settings, the sender and the server's SIZE when known.
 [[nodiscard]] MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::string& sender,
-                                               std::optional<std::uint64_t> maxMailSize);
+                                               std::optional<std::uint64_t> maxMailSize,
+                                               bool writeBack = true);
 
 // The value of `--name` as a number from `minimum` on. Nothing when the option is absent;
 // false after printing a usage error of `command` when it is not such a number.

@@ -65,8 +65,12 @@ std::optional<std::string> CCliSendHost::GetNextActiveRecord(bool reset)
 {
     FlushPendingMark();
     std::optional<std::string> text = m_records.GetNextActiveRecord(reset);
-    while (text && m_heldBack.count(static_cast<std::size_t>(m_records.Cursor())) > 0) {
-        Skip(static_cast<std::size_t>(m_records.Cursor()));
+    while (text) {
+        const auto index = static_cast<std::size_t>(m_records.Cursor());
+        if (m_heldBack.count(index) > 0)
+            Skip(index);
+        else if (m_leftOut.count(index) == 0)
+            break;
         text = m_records.GetNextActiveRecord(false);
     }
     return text;
@@ -104,6 +108,43 @@ void CCliSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
               m_logOk;
 }
 
+void CCliSendHost::JournalFailed()
+{
+    if (m_journalOk && m_journal)
+        WriteLine(m_journal->LastError() + ": no further mark can be kept, so the run stops");
+    m_journalOk = false;
+}
+
+bool CCliSendHost::BeginAttempt()
+{
+    FlushPendingMark();
+    if (!m_journalOk)
+        return false;
+    const std::ptrdiff_t cursor = m_records.Cursor();
+    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_records.GetCount())
+        return true;
+    const auto index = static_cast<std::size_t>(cursor);
+    if (m_journal && !m_journal->AppendAttemptStart(index, m_records.GetRecord(index).text)) {
+        JournalFailed();
+        return false;
+    }
+    m_openAttempt = index;
+    return true;
+}
+
+bool CCliSendHost::AttemptFailed()
+{
+    if (!m_openAttempt)
+        return m_journalOk;
+    const std::size_t index = *m_openAttempt;
+    m_openAttempt.reset();
+    if (m_journal && !m_journal->AppendAttemptFailed(index, m_records.GetRecord(index).text)) {
+        JournalFailed();
+        return false;
+    }
+    return true;
+}
+
 void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
 {
     const std::optional<std::size_t> index = m_records.MarkCurrentRecord(mark, value);
@@ -113,6 +154,7 @@ void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
     if (mark == RecordMark::Sent && value != 0) {
         FlushPendingMark();
         m_pendingSent = index;
+        m_openAttempt.reset();
         return;
     }
     const bool joinsPending = m_pendingSent && *m_pendingSent == *index;
@@ -120,8 +162,9 @@ void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
         FlushPendingMark();
     // Only marks that a fold can replay are journalled: setting sent, deactivating.
     const bool deactivated = mark == RecordMark::Active && value != 0;
-    if (m_journal && (joinsPending || deactivated))
-        m_journalOk = m_journal->Append(*index, m_records.GetRecord(*index).text, joinsPending, deactivated) && m_journalOk;
+    if (m_journal && (joinsPending || deactivated) &&
+        !m_journal->Append(*index, m_records.GetRecord(*index).text, joinsPending, deactivated))
+        JournalFailed();
     m_pendingSent.reset();
 }
 
@@ -131,8 +174,8 @@ void CCliSendHost::FlushPendingMark()
         return;
     const std::size_t index = *m_pendingSent;
     m_pendingSent.reset();
-    if (m_journal && index < m_records.GetCount())
-        m_journalOk = m_journal->Append(index, m_records.GetRecord(index).text, true, false) && m_journalOk;
+    if (m_journal && index < m_records.GetCount() && !m_journal->Append(index, m_records.GetRecord(index).text, true, false))
+        JournalFailed();
 }
 
 FailureAnswer CCliSendHost::AskAfterFailure(const std::string& address)

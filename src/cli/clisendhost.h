@@ -17,7 +17,9 @@
 // The send loop's host for the command line: statuses and messages go to a stream (stderr), one
 // per line; the records are the document's own list; the answer after a failed record is fixed
 // in advance; every mark goes to the marks journal (when one is given) as soon as the record's
-// outcome is known, in a single entry per record.
+// outcome is known, in a single entry per record. Each attempt is journalled as begun right
+// before DATA and as failed when it fails; the first journal write that fails stops the run (no mail
+// goes out whose mark could not be kept) with a line that says why.
 class CCliSendHost : public CSendHost {
 public:
     // `records` and `journal` (may be null: marks stay in memory) must outlive the host.
@@ -51,6 +53,13 @@ public:
     void HoldStatusLines(std::chrono::milliseconds maxDelay);
     // Writes the status lines held back.
     void FlushStatusLines();
+    bool BeginAttempt() override;
+    bool AttemptFailed() override;
+
+    // Records (indexes) the run must not mail: GetNextActiveRecord passes over them.
+    void LeaveOut(std::set<std::size_t> indexes) { m_leftOut = std::move(indexes); }
+    // The record whose attempt began and never ended (the run was aborted during it).
+    std::optional<std::size_t> OpenAttempt() const { return m_openAttempt; }
 
     // Writes a mark still held back; call when the run has ended.
     void FlushPendingMark();
@@ -61,6 +70,7 @@ public:
 private:
     void WriteLine(const std::string& text);
     void Skip(std::size_t index);
+    void JournalFailed();
 
     CRecordList& m_records;
     CMarkJournal* m_journal;
@@ -79,4 +89,6 @@ private:
     CRunLog* m_log = nullptr;
     bool m_logOk = true;
     CRunReport m_report;
+    std::set<std::size_t> m_leftOut;
+    std::optional<std::size_t> m_openAttempt;
 };

@@ -13,12 +13,12 @@ bool CheckMailFormatOption(const std::string& command, const CliArguments& parse
     return false;
 }
 
-MailFormat ChosenMailFormat(const CliArguments& parsed)
+MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack)
 {
     MailFormat format = MailFormat::Classic;
     if (const auto name = parsed.Value("mail-format"); name && ParseMailFormatName(*name, format))
         return format;
-    return MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
+    return MailFormatFromSetting(writeBack ? ReadIntWriteBack(settings::kMailFormat) : ReadInt(settings::kMailFormat));
 }
 
 void WarnAboutClassicForm(const CDocumentData& document, const std::string& sender)

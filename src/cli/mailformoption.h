@@ -12,7 +12,7 @@
 
 // The form of the mails: "--mail-format" when given (checked before), else the setting
 // "Send Options"/"Mail Format" (read and written back).
-[[nodiscard]] MailFormat ChosenMailFormat(const CliArguments& parsed);
+[[nodiscard]] MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack = true);
 
 // Before a classic run: one warning line on stderr when the templates, the sender or an active
 // record hold text the classic form cannot carry as written.

@@ -1,6 +1,7 @@
 #include <cstdio>
 #include <malloc.h>
 #include <cstring>
+#include <new>
 #include <string>
 #include <vector>
 
@@ -27,6 +28,9 @@ const char kUsage[] =
     "               [--on-failure continue|stop] [--no-save] [--force] [--log FILE]\n"
     "               [--pause MS] [--per-hour N] [--max-size BYTES]\n"
     "               [--mail-format classic|standard]\n"
+    "               [--security none|starttls|tls] [--user NAME] [--password-command CMD]\n"
+    "               [--fingerprint SHA256] [--auth auto|plain|login|xoauth2]\n"
+    "               [--resend-uncertain | --mark-uncertain-sent]\n"
     "      Mail every active record. Server and sender come from the transport store\n"
     "      unless given; retries, pause and line width from the settings. Each status\n"
     "      goes to stderr on its own line. After a record failed every attempt,\n"
@@ -48,10 +52,26 @@ const char kUsage[] =
     "                     \"Pause Between Mails\")\n"
     "      --per-hour N   send at most N mails an hour, 0 for no limit (default:\n"
     "                     \"Send Options\"/\"Mails Per Hour\")\n"
+    "      A record whose mail was in flight when a run died may have arrived: it is\n"
+    "      left out and listed, unless --resend-uncertain mails it again or\n"
+    "      --mark-uncertain-sent marks it sent.\n"
     "      Ctrl-C ends the record in flight, saves the marks and stops.\n"
+    "      --security     starttls (port 587) or tls (port 465) instead of plain text\n"
+    "      --user NAME    log in as NAME; the password is the first line printed by\n"
+    "                     --password-command CMD, else $QUILLERY_SMTP_PASSWORD, else the\n"
+    "                     one the desktop program keeps in the secret store. A login\n"
+    "                     always travels encrypted.\n"
+    "      --fingerprint  accept exactly the server certificate with this SHA-256\n"
+    "      --auth         the login mechanism (default: PLAIN, else LOGIN); with xoauth2\n"
+    "                     the password command prints an OAuth 2 access token\n"
+    "      Defaults come from the \"Account\" settings.\n"
     "  send DOC.qlr --test-to ADDR [--record N] [--server ...] [--sender ...] [--force]\n"
     "      Send the mail of record N (default: the first active record with text) to\n"
     "      ADDR only. No mark, journal or log is written.\n"
+    "  check-server [--server HOST[:PORT]] [--security ...] [--user NAME] [--auth ...]\n"
+    "               [--password-command CMD] [--fingerprint SHA256]\n"
+    "      Connect, greet, start TLS and log in as send would, then QUIT; print each\n"
+    "      step with the server's answer. Exit 0 when every step succeeded.\n"
     "  import DOC.qlr RECORDS.txt [--append] [--format csv|records]\n"
     "      Import Records (replacing records and fields), or with --append add the\n"
     "      file's lines as records. DOC.qlr is created when missing.\n"
@@ -78,7 +98,8 @@ const char kUsage[] =
     "records were not sent, the others were; 1 wins when a record also failed).\n"
     "\n"
     "Environment: QUILLERY_SETTINGS_FILE (the settings file), QUILLERY_TRANSPORT_FILE\n"
-    "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock).\n";
+    "(the SMTP server and sender store), QUILLERY_LOCK_FILE (the machine-wide mail lock),\n"
+    "QUILLERY_SMTP_PASSWORD (the password when no --password-command is given).\n";
 
 } // namespace
 
@@ -103,16 +124,25 @@ int main(int argc, char** argv)
     }
     const std::string command = argv[1];
     const std::vector<std::string> args(argv + 2, argv + argc);
-    if (command == "preview")
-        return RunPreview(args);
-    if (command == "send")
-        return RunSend(args);
-    if (command == "import")
-        return RunImport(args);
-    if (command == "export")
-        return RunExport(args);
-    if (command == "check")
-        return RunCheck(args);
+    // Every input is bounded, yet memory may still run out (a huge document on a small
+    // machine): end with one line and the usage-error code rather than an abort.
+    try {
+        if (command == "preview")
+            return RunPreview(args);
+        if (command == "send")
+            return RunSend(args);
+        if (command == "import")
+            return RunImport(args);
+        if (command == "export")
+            return RunExport(args);
+        if (command == "check")
+            return RunCheck(args);
+        if (command == "check-server")
+            return RunCheckServer(args);
+    } catch (const std::bad_alloc&) {
+        PrintError("quillery-cli: out of memory");
+        return kExitUsage;
+    }
     PrintError("quillery-cli: unknown command '" + command + "' (see quillery-cli --help)");
     return kExitUsage;
 }

@@ -1,14 +1,17 @@
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
 #include <malloc.h>
 #include <sys/stat.h>
 
+#include "cliaccount.h"
 #include "clicommon.h"
 #include "clipreflight.h"
 #include "clisendhost.h"
@@ -16,12 +19,14 @@
 #include "mailformoption.h"
 #include "testsendcommand.h"
 #include "check/preflight.h"
+#include "run/documentclaim.h"
 #include "run/maildelivery.h"
 #include "run/markjournal.h"
 #include "run/runlog.h"
 #include "run/sendtexts.h"
 #include "run/sendworker.h"
 #include "settings/settingsaccess.h"
+#include "settings/settingsstore.h"
 #include "settings/transportsettings.h"
 #include "transport/serveraddress.h"
 
@@ -55,6 +60,17 @@ void InstallStopSignals(std::atomic<int>* sending)
     sigaction(SIGTERM, &action, nullptr);
 }
 
+// The settings and transport files are read whole: a device or a pipe in their place is refused
+// before the run rather than read without end.
+bool IsPlainFileOrMissing(const std::string& path)
+{
+    struct stat info {};
+    if (::stat(path.c_str(), &info) != 0 || S_ISREG(info.st_mode))
+        return true;
+    PrintError(path + ": not a regular file");
+    return false;
+}
+
 bool EnsureFolder(const std::string& path)
 {
     if (::mkdir(path.c_str(), 0755) == 0)
@@ -76,10 +92,12 @@ public:
 int RunSend(const std::vector<std::string>& args)
 {
     CliArguments parsed;
-    const std::vector<OptionSpec> options = {
+    std::vector<OptionSpec> options = {
         {"server", true}, {"sender", true},  {"dry-run", true}, {"on-failure", true}, {"no-save", false},
         {"force", false}, {"log", true},     {"pause", true},   {"per-hour", true},   {"max-size", true},
-        {"test-to", true}, {"record", true}, {"mail-format", true}};
+        {"test-to", true}, {"record", true}, {"mail-format", true}, {"resend-uncertain", false},
+        {"mark-uncertain-sent", false}};
+    options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
     if (!ParseOrReport("send", args, options, 1, 1, parsed))
         return kExitUsage;
     const bool force = parsed.Has("force");
@@ -102,6 +120,8 @@ int RunSend(const std::vector<std::string>& args)
     const std::string& documentPath = parsed.positional[0];
     const std::optional<std::string> dryRunFolder = parsed.Value("dry-run");
     const bool save = !parsed.Has("no-save");
+    const bool resendUncertain = parsed.Has("resend-uncertain");
+    const bool markUncertainSent = parsed.Has("mark-uncertain-sent");
     std::optional<FailureAnswer> afterFailure;
     if (const auto policy = parsed.Value("on-failure")) {
         if (*policy == "continue")
@@ -115,13 +135,17 @@ int RunSend(const std::vector<std::string>& args)
         return UsageError("send", "'--dry-run' needs a folder");
     if (!CheckMailFormatOption("send", parsed))
         return kExitUsage;
-
-    CDocumentData document;
-    if (!LoadCliDocument(documentPath, document, false))
-        return kExitUsage;
-    // The file's bytes are gone once the document is read; the heap would keep their pages for a
-    // reuse that a large body's buffers, a little larger, never make.
-    (void)malloc_trim(0);
+    if (resendUncertain && markUncertainSent)
+        return UsageError("send", "'--resend-uncertain' and '--mark-uncertain-sent' exclude each other");
+    // A dry run that saves nothing must change nothing but its folder: not even missing keys.
+    const bool writeBack = !(dryRunFolder && !save);
+    const auto readInt = [writeBack](const IntSetting& setting) {
+        return writeBack ? ReadIntWriteBack(setting) : ReadInt(setting);
+    };
+    for (const std::string& path : {DefaultSettingsPath(), MachineTransportPath(), UserTransportPath()}) {
+        if (!IsPlainFileOrMissing(path))
+            return kExitUsage;
+    }
 
     std::string server;
     std::string sender;
@@ -133,25 +157,40 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(kProvideRequiredInformation);
         return kExitUsage;
     }
+    if (SenderHoldsLineBreak(sender)) {
+        PrintError(kSenderHoldsLineBreak);
+        return kExitUsage;
+    }
     std::string error;
     CServerAddress address;
     if (!dryRunFolder && !ParseServerSetting(server, &address, &error)) {
         PrintError(server + ": " + error);
         return kExitUsage;
     }
+    // A dry run logs in nowhere, so it asks for no secret.
+    CSmtpAccount account;
+    if (!dryRunFolder && !BuildCliAccount(parsed, &account, &error))
+        return UsageError("send", error);
 
     if (testTo) {
+        // A test send reads the document and changes nothing of it, so it claims nothing.
+        CDocumentData document;
+        if (!LoadCliDocument(documentPath, document, false))
+            return kExitUsage;
         (void)ApplyMarkJournal(documentPath, document.records);
         const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
         std::unique_ptr<CMailDelivery> delivery;
         if (dryRunFolder) {
             if (!EnsureFolder(*dryRunFolder))
                 return kExitUsage;
-            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender);
+            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, ChosenMailFormat(parsed));
         } else {
+            // The test mail goes out as the run's mails would: same form, same account.
             CTransportConfig config;
             config.server = server;
             config.sender = sender;
+            config.mailFormat = ChosenMailFormat(parsed);
+            config.account = std::move(account);
             config.timeout = std::chrono::seconds(socketTimeout);
             delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
         }
@@ -160,17 +199,68 @@ int RunSend(const std::vector<std::string>& args)
                            static_cast<std::size_t>(recordNumber.value_or(0)), force, *delivery, notices);
     }
 
-    // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
-    const JournalStatus journalStatus = ApplyMarkJournal(documentPath, document.records, nullptr, &error);
-    if (journalStatus == JournalStatus::Busy || journalStatus == JournalStatus::Error) {
+    // The run owns its document before it reads anything of it: no other run, through whatever
+    // name, can then change the marks it is about to read. The journal is locked before the
+    // document is read, so a run that ends meanwhile (it saves the document, then removes the
+    // journal) is either still seen holding the journal or has already saved.
+    CDocumentClaim claim;
+    if (!claim.Claim(documentPath, &error)) {
         PrintError(error);
         return kExitUsage;
     }
-    if (dryRunFolder && !EnsureFolder(*dryRunFolder))
+    CMarkJournal journal;
+    if (save && !journal.Open(documentPath, &error)) {
+        PrintError(error);
         return kExitUsage;
+    }
+    const auto giveUp = [&journal] {
+        journal.Discard();
+        return kExitUsage;
+    };
+    CDocumentData document;
+    if (!LoadCliDocument(documentPath, document, false))
+        return giveUp();
+    // The file's bytes are gone once the document is read; the heap would keep their pages for a
+    // reuse that a large body's buffers, a little larger, never make.
+    (void)malloc_trim(0);
+    // Marks of an earlier run that never saved them: a record it delivered is not mailed again.
+    std::vector<std::size_t> uncertain;
+    const JournalStatus journalStatus =
+        save ? journal.ApplyTo(document.records, nullptr, &uncertain, &error)
+             : ApplyMarkJournal(documentPath, document.records, nullptr, &error, &uncertain);
+    if (journalStatus == JournalStatus::Busy || journalStatus == JournalStatus::Error) {
+        PrintError(error);
+        return giveUp();
+    }
+    if (dryRunFolder && !EnsureFolder(*dryRunFolder))
+        return giveUp();
+
+    // Records whose mail was in flight when an earlier run died: mailed again, marked sent, or
+    // (by default) left alone and listed, since they may have arrived.
+    std::set<std::size_t> leftOut;
+    bool markedUncertain = false;
+    for (const std::size_t index : uncertain) {
+        const std::string line = "Record " + std::to_string(index + 1) + " (" + document.records.GetRecord(index).text +
+                                 ") may have been mailed by a run that was cut short: ";
+        if (resendUncertain) {
+            PrintError(line + "mailing it again");
+        } else if (markUncertainSent) {
+            document.records.SetSent(index, 1);
+            document.records.SetActive(index, 0);
+            markedUncertain = true;
+            if (save && !journal.Append(index, document.records.GetRecord(index).text, true, true)) {
+                PrintError(journal.LastError());
+                return giveUp();
+            }
+            PrintError(line + "marked sent");
+        } else {
+            leftOut.insert(index);
+            PrintError(line + "left out (--resend-uncertain mails it again, --mark-uncertain-sent marks it sent)");
+        }
+    }
 
     // Mail cannot be called back: the records the check finds fault with stay behind.
-    const MailingCheckInput checkInput = MakeCheckInput(document, sender, maxSize);
+    const MailingCheckInput checkInput = MakeCheckInput(document, sender, maxSize, writeBack);
     const MailingCheckResult check = CheckMailing(document.records.Records(), checkInput);
     PrintFindings(stderr, check.findings);
     std::map<std::size_t, HeldBackRecord> heldBack;
@@ -190,28 +280,23 @@ int RunSend(const std::vector<std::string>& args)
     if (const auto given = parsed.Value("log"))
         logPath = *given;
     else if (!dryRunFolder)
-        logPath = ResolveRunLogPath(ReadStringWriteBack(settings::kLogFileName), documentPath);
+        logPath = ResolveRunLogPath(writeBack ? ReadStringWriteBack(settings::kLogFileName) : ReadString(settings::kLogFileName), documentPath);
     if (!logPath.empty() && !runLog.Open(logPath, &error)) {
         PrintError(error);
-        return kExitUsage;
-    }
-
-    CMarkJournal journal;
-    if (save && !journal.Open(documentPath, &error)) {
-        PrintError(error);
-        return kExitUsage;
+        return giveUp();
     }
 
     auto job = std::make_unique<SendJob>();
-    job->nRetryCount = ReadIntWriteBack(settings::kRetryCount);
-    job->nSleepTime = ReadIntWriteBack(settings::kSleepTime);
-    job->nCharsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
-    job->nPauseBetweenMails = pause ? static_cast<int>(*pause) : ReadIntWriteBack(settings::kPauseBetweenMails);
-    job->nMailsPerHour = perHour ? static_cast<int>(*perHour) : ReadIntWriteBack(settings::kMailsPerHour);
-    const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
-    const MailFormat mailFormat = ChosenMailFormat(parsed);
+    job->nRetryCount = readInt(settings::kRetryCount);
+    job->nSleepTime = readInt(settings::kSleepTime);
+    job->nCharsPerLine = readInt(settings::kCharsPerLine);
+    job->nPauseBetweenMails = pause ? static_cast<int>(*pause) : readInt(settings::kPauseBetweenMails);
+    job->nMailsPerHour = perHour ? static_cast<int>(*perHour) : readInt(settings::kMailsPerHour);
+    job->bWriteBackSettings = writeBack;
+    const int socketTimeout = readInt(settings::kSocketTimeout);
+    const MailFormat mailFormat = ChosenMailFormat(parsed, writeBack);
     if (!afterFailure)
-        afterFailure = ReadIntWriteBack(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
+        afterFailure = readInt(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
 
     if (mailFormat == MailFormat::Classic)
         WarnAboutClassicForm(document, sender);
@@ -220,6 +305,7 @@ int RunSend(const std::vector<std::string>& args)
     // statuses are written in batches. Three system calls per mail remain: the file's open,
     // write and close. The journal stays open (and locked) all the same, so the run is seen.
     CCliSendHost host(document.records, save && !dryRunFolder ? &journal : nullptr, *afterFailure, stderr);
+    host.LeaveOut(leftOut);
     host.HoldBack(std::move(heldBack));
     if (runLog.IsOpen())
         host.SetRunLog(&runLog);
@@ -232,6 +318,7 @@ int RunSend(const std::vector<std::string>& args)
         config.server = server;
         config.sender = sender;
         config.mailFormat = mailFormat;
+        config.account = std::move(account);
         config.timeout = std::chrono::seconds(socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).
@@ -267,14 +354,20 @@ int RunSend(const std::vector<std::string>& args)
     delivery.reset();
     (void)malloc_trim(0);
 
-    int exitCode = result.failedCount > 0 ? kExitFailed : host.Report().Count(CRunReport::Kind::Skipped) > 0 ? kExitProblems : kExitOk;
+    int exitCode = result.failedCount > 0 || !host.JournalOk()                    ? kExitFailed
+                   : host.Report().Count(CRunReport::Kind::Skipped) > 0 ? kExitProblems
+                                                                         : kExitOk;
     if (!locked)
         exitCode = kExitNoLock;
+    std::vector<std::size_t> stillUncertain(leftOut.begin(), leftOut.end());
+    if (const std::optional<std::size_t> cut = host.OpenAttempt()) {
+        PrintError("Record " + std::to_string(*cut + 1) + " (" + document.records.GetRecord(*cut).text +
+                   ") may have been mailed: its attempt was cut short");
+        stillUncertain.insert(std::lower_bound(stillUncertain.begin(), stillUncertain.end(), *cut), *cut);
+    }
     if (!save)
         return exitCode;
-    if (!host.JournalOk())
-        PrintError(MarkJournalPath(documentPath) + ": a mark could not be written");
-    if (host.RecordsChanged() || journalStatus == JournalStatus::Applied) {
+    if (host.RecordsChanged() || journalStatus == JournalStatus::Applied || markedUncertain) {
         (void)journal.Sync();
         if (!SaveCliDocument(documentPath, document)) {
             // The marks stay in the journal, which the next run or the next open folds in.
@@ -282,7 +375,9 @@ int RunSend(const std::vector<std::string>& args)
             return kExitUsage;
         }
     }
-    if (!journal.RemoveAndClose(&error))
+    // Only now that the document holds the marks may the journal go (or shrink to the records
+    // still uncertain).
+    if (!journal.Finish(document.records, stillUncertain, &error))
         PrintError(error);
     return exitCode;
 }

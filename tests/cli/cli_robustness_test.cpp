@@ -12,6 +12,7 @@
 #include "clirunner.h"
 #include "loopbacksmtp.h"
 #include "run/maillock.h"
+#include "run/markjournal.h"
 #include "serverprocess.h"
 
 namespace {
@@ -34,7 +35,7 @@ std::map<std::string, int> CountRecipients(const std::string& folder)
     return counts;
 }
 
-TEST_F(CliRobustnessTest, KilledRunRunAgainMailsEveryoneOnceButTheOneInFlight)
+TEST_F(CliRobustnessTest, KilledRunRunAgainMailsNobodyTwiceAndListsTheOneInFlight)
 {
     constexpr int kRecords = 200;
     std::vector<CRecord> records;
@@ -72,7 +73,25 @@ TEST_F(CliRobustnessTest, KilledRunRunAgainMailsEveryoneOnceButTheOneInFlight)
 
     const CliResult second = RunCli(args, Folder(), 120000);
     ASSERT_EQ(second.exitCode, 0) << second.err;
+    // The record in flight at the kill may have arrived: it is left out and listed, not mailed.
+    int missing = 0;
+    const std::map<std::string, int> afterResume = CountRecipients(File("mails"));
+    for (int i = 0; i < kRecords; ++i) {
+        const std::string address = "r" + std::to_string(i) + "@example.com";
+        const auto found = afterResume.find(address);
+        if (found == afterResume.end()) {
+            ++missing;
+            EXPECT_NE(second.err.find("(" + address + ") may have been mailed"), std::string::npos) << second.err;
+        } else {
+            EXPECT_EQ(found->second, 1) << address;
+        }
+    }
+    EXPECT_LE(missing, 1);
 
+    std::vector<std::string> resend = args;
+    resend.push_back("--resend-uncertain");
+    const CliResult third = RunCli(resend, Folder(), 120000);
+    ASSERT_EQ(third.exitCode, 0) << third.err;
     const std::map<std::string, int> counts = CountRecipients(File("mails"));
     int twice = 0;
     for (int i = 0; i < kRecords; ++i) {
@@ -152,7 +171,19 @@ TEST_F(CliRobustnessTest, InterruptEndsTheRecordInFlightAndSavesTheMarks)
     EXPECT_TRUE(marked == delivered.size() || marked + 1 == delivered.size()) << marked;
     for (std::size_t i = 0; i < saved.size(); ++i)
         EXPECT_EQ(saved[i].sent, i < marked ? 1 : 0) << i;
-    EXPECT_FALSE(std::filesystem::exists(File("slow.qlr.marks")));
+    // The record whose attempt was cut short may have arrived: the journal keeps it as
+    // uncertain, and only it.
+    if (std::filesystem::exists(File("slow.qlr.marks"))) {
+        CRecordList list;
+        list.Assign(saved);
+        std::vector<std::size_t> uncertain;
+        EXPECT_EQ(ApplyMarkJournal(File("slow.qlr"), list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+        EXPECT_EQ(uncertain, std::vector<std::size_t>{marked});
+        EXPECT_NE(err.find("Record " + std::to_string(marked + 1) + " (r" + std::to_string(marked) +
+                           "@x) may have been mailed: its attempt was cut short"),
+                  std::string::npos)
+            << err;
+    }
 }
 
 TEST_F(CliRobustnessTest, InterruptDoesNotWaitForASilentServer)

@@ -194,7 +194,7 @@ TEST_F(CliSendTest, StopAtTheSecondOfFive)
     EXPECT_NE(run.err.find("Error while sending to 'b@example.com'."), std::string::npos);
     const std::string ending = "Error while sending the message..\n"
                                "Summary: 1 sent, 1 failed, 0 skipped, 3 left\n"
-                               "  failed: record 2 (b@example.com): RCPT failed: the server answered 451, expected 250\n";
+                               "  failed: record 2 (b@example.com): RCPT failed: the server answered 451, expected 250: \"451 try again later\"\n";
     ASSERT_GE(run.err.size(), ending.size());
     EXPECT_EQ(run.err.substr(run.err.size() - ending.size()), ending);
     EXPECT_EQ(run.err.find("Send aborted"), std::string::npos);

@@ -155,9 +155,9 @@ TEST_F(CliTrustTest, RunLogHasALinePerRecordAndFailuresAreToldApart)
     };
     const Expected expected[] = {
         {"1", "a@example.com", "sent", "1", "250"},
-        {"2", "b@example.com", "failed", "1", "RCPT failed: the server answered 550, expected 250"},
+        {"2", "b@example.com", "failed", "1", "RCPT failed: the server answered 550, expected 250: \"550 no such user\""},
         {"3", "c@example.com", "failed", "2", "HELO failed: connection timed out"},
-        {"4", "d@example.com", "failed", "2", "RCPT failed: the server answered 451, expected 250"},
+        {"4", "d@example.com", "failed", "2", "RCPT failed: the server answered 451, expected 250: \"451 try again later\""},
     };
     for (std::size_t i = 0; i < 4; ++i) {
         SCOPED_TRACE(i);
@@ -171,7 +171,7 @@ TEST_F(CliTrustTest, RunLogHasALinePerRecordAndFailuresAreToldApart)
         EXPECT_EQ(fields[5], expected[i].reply);
     }
     EXPECT_NE(run.err.find("Summary: 1 sent, 3 failed, 0 skipped, 0 left\n"
-                           "  failed: record 2 (b@example.com): RCPT failed: the server answered 550, expected 250\n"),
+                           "  failed: record 2 (b@example.com): RCPT failed: the server answered 550, expected 250: \"550 no such user\"\n"),
               std::string::npos)
         << run.err;
 

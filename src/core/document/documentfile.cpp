@@ -88,6 +88,6 @@ bool SaveDocumentFile(const std::string& path, const CDocumentData& data, std::s
 
 bool LoadDocumentFile(const std::string& path, CDocumentData& data, std::string* error) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
+    if (!ReadRegularFile(path, bytes, error)) return false;
     return LoadDocument(bytes, data, error);
 }

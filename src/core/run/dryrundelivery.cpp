@@ -32,6 +32,11 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;
+    if (beforeData && !beforeData()) {
+        if (error)
+            *error = "the attempt could not be recorded";
+        return false;
+    }
 
     // A plain write, not an atomic replacement with a sync: a dry run's files are a preview,
     // and a sync per mail would cost more than composing it.

@@ -11,6 +11,7 @@ bool CSmtpDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std:
 {
     if (m_reloadTransportSettings)
         (void)LoadTransportSettings(m_config.server, m_config.sender);
+    m_config.beforeData = beforeData;
     return SendMail(m_composer, m_config, mail.address, mail.subject, mail.body, mail.attachments, host, error,
                     &m_lastReplyCode);
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "run/mailpreparer.h"
@@ -15,12 +16,15 @@ public:
     virtual ~CMailDelivery() = default;
 
     // True when the mail was delivered. `host` (may be null) shows attachment notices; `*error`
-    // (when given) says why on false.
+    // (when given) says why on false. Calls beforeData (when set) once the mail is about to go
+    // out (for SMTP: right before DATA) and delivers nothing when it returns false.
     [[nodiscard]] virtual bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) = 0;
 
     // The code of the server's last reply in the last Deliver, 0 when there was none (no server,
     // a network failure). After a false a 5xx means the mail is refused for good.
     [[nodiscard]] virtual int LastReplyCode() const { return 0; }
+    // Set by the send loop, which journals there that an attempt may reach the recipient.
+    std::function<bool()> beforeData;
 };
 
 // SendMail over one fresh connection per mail. With `reloadTransportSettings` the server and

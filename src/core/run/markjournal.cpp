@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <iterator>
+#include <set>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -12,6 +15,8 @@
 #include <unistd.h>
 
 #include "document/documentfile.h"
+#include "fileio/wholefile.h"
+#include "run/documentclaim.h"
 
 namespace {
 
@@ -52,9 +57,12 @@ struct Entry {
     std::uint64_t hash = 0;
     bool sent = false;
     bool deactivated = false;
+    bool began = false;   // B: an attempt to mail the record started
+    bool failed = false;  // F: that attempt ended without delivering
 };
 
-// "<index> <S|A|SA> <16 hex digits>" without the line end.
+// "<index> <letters> <16 hex digits>" without the line end; the letters are S (sent),
+// A (deactivated), B (attempt began), F (attempt failed), at least one of them.
 bool ParseEntry(std::string_view line, Entry& entry)
 {
     const char* p = line.data();
@@ -63,12 +71,18 @@ bool ParseEntry(std::string_view line, Entry& entry)
     if (index.ec != std::errc() || index.ptr == end || *index.ptr != ' ')
         return false;
     p = index.ptr + 1;
-    entry.sent = entry.deactivated = false;
-    while (p < end && (*p == 'S' || *p == 'A')) {
-        (*p == 'S' ? entry.sent : entry.deactivated) = true;
-        ++p;
+    entry.sent = entry.deactivated = entry.began = entry.failed = false;
+    const char* letters = p;
+    for (; p < end && *p != ' '; ++p) {
+        switch (*p) {
+        case 'S': entry.sent = true; break;
+        case 'A': entry.deactivated = true; break;
+        case 'B': entry.began = true; break;
+        case 'F': entry.failed = true; break;
+        default: return false;
+        }
     }
-    if (p == end || *p != ' ' || (!entry.sent && !entry.deactivated))
+    if (p == end || p == letters)
         return false;
     ++p;
     if (end - p != 16)
@@ -77,8 +91,24 @@ bool ParseEntry(std::string_view line, Entry& entry)
     return hash.ec == std::errc() && hash.ptr == end;
 }
 
-std::size_t ApplyEntries(std::string_view journal, CRecordList& records)
+std::string EntryLine(std::size_t index, std::string_view letters, std::string_view recordText)
 {
+    char line[64];
+    const int length = std::snprintf(line, sizeof line, "%zu %.*s %016llx\n", index, static_cast<int>(letters.size()),
+                                     letters.data(), static_cast<unsigned long long>(HashText(recordText)));
+    return std::string(line, static_cast<std::size_t>(length));
+}
+
+// Applies the entries and collects (when `uncertain` is given) the records whose last attempt
+// began and has no outcome: the process died, or the run was aborted, while it was in flight.
+std::size_t ApplyEntries(std::string_view journal, CRecordList& records, std::vector<std::size_t>* uncertain = nullptr)
+{
+    std::set<std::size_t> open;
+    const auto collect = [&] {
+        if (uncertain)
+            uncertain->assign(open.begin(), open.end());
+    };
+    collect();
     if (journal.substr(0, kHeaderLine.size()) != kHeaderLine)
         return 0;
     journal.remove_prefix(kHeaderLine.size());
@@ -94,11 +124,54 @@ std::size_t ApplyEntries(std::string_view journal, CRecordList& records)
                 records.SetSent(entry.index, 1);
             if (entry.deactivated)
                 records.SetActive(entry.index, 0);
+            if (entry.sent || entry.deactivated || entry.failed)
+                open.erase(entry.index);
+            else if (entry.began)
+                open.insert(entry.index);
             ++applied;
         }
         journal.remove_prefix(end + 1);
     }
+    // A record the journal itself later deactivated or marked sent is settled.
+    for (auto it = open.begin(); it != open.end();)
+        it = records.GetRecord(*it).active == 0 || records.GetRecord(*it).sent != 0 ? open.erase(it) : std::next(it);
+    collect();
     return applied;
+}
+
+// The "B" lines of a journal whose attempt (same index and text) has no outcome after it, in
+// their order; the record list is not needed to tell.
+std::string OpenAttemptLines(std::string_view journal)
+{
+    if (journal.substr(0, kHeaderLine.size()) != kHeaderLine)
+        return std::string();
+    journal.remove_prefix(kHeaderLine.size());
+    std::vector<std::pair<std::pair<std::size_t, std::uint64_t>, std::string_view>> open;
+    for (std::size_t end; (end = journal.find('\n')) != std::string_view::npos; journal.remove_prefix(end + 1)) {
+        const std::string_view line = journal.substr(0, end + 1);
+        Entry entry;
+        if (!ParseEntry(line.substr(0, end), entry))
+            continue;
+        const auto key = std::make_pair(entry.index, entry.hash);
+        std::erase_if(open, [&key](const auto& item) { return item.first == key; });
+        if (entry.began && !entry.sent && !entry.deactivated && !entry.failed)
+            open.emplace_back(key, line);
+    }
+    std::string lines;
+    for (const auto& item : open)
+        lines.append(item.second);
+    return lines;
+}
+
+// The journal that keeps only the uncertain records of `records` (a header alone when none).
+std::string UncertainJournal(const CRecordList& records, const std::vector<std::size_t>& uncertain)
+{
+    std::string bytes(kHeaderLine);
+    for (const std::size_t index : uncertain) {
+        if (index < records.GetCount())
+            bytes += EntryLine(index, "B", records.GetRecord(index).text);
+    }
+    return bytes;
 }
 
 // Opens the journal for reading under a lock of `lockMode`; -1 with errno ENOENT when there
@@ -163,7 +236,8 @@ JournalStatus ReadJournal(const std::string& path, int lockMode, int& fd, std::s
 
 std::string MarkJournalPath(const std::string& documentPath)
 {
-    return documentPath + ".marks";
+    // One journal per document file, whatever link or relative path named it.
+    return CanonicalPath(documentPath) + ".marks";
 }
 
 CMarkJournal::~CMarkJournal()
@@ -175,16 +249,34 @@ bool CMarkJournal::Open(const std::string& documentPath, std::string* error)
 {
     Close();
     m_path = MarkJournalPath(documentPath);
-    const int fd = ::open(m_path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+    int fd = -1;
+    // A run that ends removes (or replaces) its journal while it holds the lock; one opened
+    // just before that is locked only once it has no name, and entries written there would be
+    // lost: check the name after locking and open again.
+    for (int round = 0; round < 20 && fd < 0; ++round) {
+        fd = ::open(m_path.c_str(), O_RDWR | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (error)
+                *error = SystemError(m_path);
+            return false;
+        }
+        if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+            if (error)
+                *error = m_path + ": in use by another mailing run";
+            ::close(fd);
+            return false;
+        }
+        struct stat held {};
+        struct stat named {};
+        if (::fstat(fd, &held) != 0 || ::lstat(m_path.c_str(), &named) != 0 || held.st_dev != named.st_dev ||
+            held.st_ino != named.st_ino) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
     if (fd < 0) {
         if (error)
-            *error = SystemError(m_path);
-        return false;
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        if (error)
             *error = m_path + ": in use by another mailing run";
-        ::close(fd);
         return false;
     }
     struct stat info {};
@@ -194,6 +286,8 @@ bool CMarkJournal::Open(const std::string& documentPath, std::string* error)
         ::close(fd);
         return false;
     }
+    m_created = info.st_size == 0;
+    m_written = false;
     m_fd = fd;
     m_lastSync = std::chrono::steady_clock::now();
     return true;
@@ -203,12 +297,32 @@ bool CMarkJournal::Append(std::size_t index, std::string_view recordText, bool s
 {
     if (m_fd < 0 || (!sent && !deactivated))
         return m_fd >= 0;
-    char line[64];
-    const int length = std::snprintf(line, sizeof line, "%zu %s%s %016llx\n", index, sent ? "S" : "",
-                                     deactivated ? "A" : "", static_cast<unsigned long long>(HashText(recordText)));
+    return AppendLine(EntryLine(index, sent ? (deactivated ? "SA" : "S") : "A", recordText));
+}
+
+bool CMarkJournal::AppendAttemptStart(std::size_t index, std::string_view recordText)
+{
+    return AppendLine(EntryLine(index, "B", recordText));
+}
+
+bool CMarkJournal::AppendAttemptFailed(std::size_t index, std::string_view recordText)
+{
+    return AppendLine(EntryLine(index, "F", recordText));
+}
+
+bool CMarkJournal::AppendLine(const std::string& line)
+{
+    if (m_fd < 0) {
+        if (m_lastError.empty())
+            m_lastError = m_path + ": not open";
+        return false;
+    }
     // One write with O_APPEND: the entry lands whole or, when the process dies inside it, as a
-    // torn last line that folding ignores.
-    if (!WriteAll(m_fd, std::string_view(line, static_cast<std::size_t>(length)))) {
+    // torn last line that folding ignores. A write cut short by a full disk leaves such a line
+    // too; the journal is closed then, so nothing is appended after it.
+    m_written = true;
+    if (!WriteAll(m_fd, line)) {
+        m_lastError = SystemError(m_path);
         ::close(m_fd);
         m_fd = -1;
         return false;
@@ -223,7 +337,66 @@ bool CMarkJournal::Sync()
     if (m_fd < 0)
         return false;
     m_lastSync = std::chrono::steady_clock::now();
-    return ::fdatasync(m_fd) == 0;
+    if (::fdatasync(m_fd) == 0)
+        return true;
+    m_lastError = SystemError(m_path);
+    return false;
+}
+
+JournalStatus CMarkJournal::ApplyTo(CRecordList& records, std::size_t* applied, std::vector<std::size_t>* uncertain,
+                                    std::string* error)
+{
+    if (uncertain)
+        uncertain->clear();
+    if (m_fd < 0) {
+        if (error)
+            *error = m_path + ": not open";
+        return JournalStatus::Error;
+    }
+    std::string bytes;
+    struct stat info {};
+    if (::fstat(m_fd, &info) != 0 || static_cast<unsigned long long>(info.st_size) > kMaxRegularFileBytes) {
+        if (error)
+            *error = info.st_size > 0 ? m_path + ": " + std::strerror(EFBIG) : SystemError(m_path);
+        return JournalStatus::Error;
+    }
+    bytes.resize(static_cast<std::size_t>(info.st_size));
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(m_fd, bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got < 0) {
+            if (error)
+                *error = SystemError(m_path);
+            return JournalStatus::Error;
+        }
+        if (got == 0)
+            break;
+        done += static_cast<std::size_t>(got);
+    }
+    bytes.resize(done);
+    const std::size_t count = ApplyEntries(bytes, records, uncertain);
+    if (applied)
+        *applied = count;
+    return count > 0 ? JournalStatus::Applied : JournalStatus::None;
+}
+
+bool CMarkJournal::Finish(const CRecordList& records, const std::vector<std::size_t>& uncertain, std::string* error)
+{
+    if (uncertain.empty())
+        return RemoveAndClose(error);
+    // Replaced by rename while still locked, so a reader sees the whole old journal or the new
+    // one; the records that are sure are in the saved document by now.
+    std::string reason;
+    const bool written = WriteFileAtomically(m_path, UncertainJournal(records, uncertain), &reason, 0600);
+    if (!written && error)
+        *error = reason;
+    if (m_fd >= 0) {
+        ::close(m_fd);
+        m_fd = -1;
+    }
+    return written;
 }
 
 void CMarkJournal::Close()
@@ -233,6 +406,18 @@ void CMarkJournal::Close()
     (void)Sync();
     ::close(m_fd);
     m_fd = -1;
+}
+
+void CMarkJournal::Discard()
+{
+    if (m_fd >= 0 && m_created && !m_written) {
+        // Still locked: no other run has opened it meanwhile.
+        (void)::unlink(m_path.c_str());
+        ::close(m_fd);
+        m_fd = -1;
+        return;
+    }
+    Close();
 }
 
 bool CMarkJournal::RemoveAndClose(std::string* error)
@@ -251,8 +436,10 @@ bool CMarkJournal::RemoveAndClose(std::string* error)
 }
 
 JournalStatus ApplyMarkJournal(const std::string& documentPath, CRecordList& records, std::size_t* applied,
-                               std::string* error)
+                               std::string* error, std::vector<std::size_t>* uncertain)
 {
+    if (uncertain)
+        uncertain->clear();
     const std::string path = MarkJournalPath(documentPath);
     int fd = -1;
     std::string bytes;
@@ -261,7 +448,7 @@ JournalStatus ApplyMarkJournal(const std::string& documentPath, CRecordList& rec
         ::close(fd);
     if (status != JournalStatus::Applied)
         return status;
-    const std::size_t count = ApplyEntries(bytes, records);
+    const std::size_t count = ApplyEntries(bytes, records, uncertain);
     if (applied)
         *applied = count;
     return count > 0 ? JournalStatus::Applied : JournalStatus::None;
@@ -270,17 +457,23 @@ JournalStatus ApplyMarkJournal(const std::string& documentPath, CRecordList& rec
 bool RemoveMarkJournal(const std::string& documentPath, std::string* error)
 {
     const std::string path = MarkJournalPath(documentPath);
-    const int fd = OpenLocked(path, LOCK_EX);
-    if (fd < 0) {
-        if (errno == ENOENT)
-            return true;
-        if (error)
-            *error = errno == EWOULDBLOCK ? path + ": a mailing run is still writing it" : SystemError(path);
+    int fd = -1;
+    std::string bytes;
+    const JournalStatus status = ReadJournal(path, LOCK_EX, fd, bytes, error);
+    if (status == JournalStatus::None)
+        return true;
+    if (status != JournalStatus::Applied)
         return false;
-    }
-    const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    // Attempts without an outcome are no marks the document could hold: they stay.
+    const std::string open = OpenAttemptLines(bytes);
+    std::string reason;
+    bool removed = false;
+    if (!open.empty())
+        removed = WriteFileAtomically(path, std::string(kHeaderLine) + open, &reason, 0600);
+    else if (!(removed = ::unlink(path.c_str()) == 0 || errno == ENOENT))
+        reason = SystemError(path);
     if (!removed && error)
-        *error = SystemError(path);
+        *error = reason;
     ::close(fd);
     return removed;
 }
@@ -298,16 +491,22 @@ JournalStatus FoldMarkJournal(const std::string& documentPath, CDocumentData& do
     // them in the loaded sequence.
     if (!document.records.LoadedRecords().empty())
         document.records.TakeLoadedRecords();
-    const std::size_t count = ApplyEntries(bytes, document.records);
+    std::vector<std::size_t> uncertain;
+    const std::size_t count = ApplyEntries(bytes, document.records, &uncertain);
     if (count > 0 && !SaveDocumentFile(documentPath, document, error)) {
         ::close(fd);
         return JournalStatus::Error;
     }
     // The document now holds every mark; an unreadable-entry-only journal goes too, as it
-    // could never apply.
-    const bool removed = ::unlink(path.c_str()) == 0 || errno == ENOENT;
+    // could never apply. Records that may have been mailed stay in it until a run settles them.
+    std::string reason;
+    bool removed = false;
+    if (!uncertain.empty())
+        removed = WriteFileAtomically(path, UncertainJournal(document.records, uncertain), &reason, 0600);
+    else if (!(removed = ::unlink(path.c_str()) == 0 || errno == ENOENT))
+        reason = SystemError(path);
     if (!removed && error)
-        *error = SystemError(path);
+        *error = reason;
     ::close(fd);
     if (!removed)
         return JournalStatus::Error;

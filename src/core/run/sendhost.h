@@ -53,4 +53,11 @@ public:
     // Once per record the run took, while the run cursor is still on it: before its marks are
     // set and before the Send Exception prompt. For run logs and reports.
     virtual void ReportRecordOutcome(const RecordOutcome& /*outcome*/) {}
+    // An attempt to deliver the record at the cursor is about to start (a host that keeps the
+    // marks durable records it, so a run that dies with the mail in flight leaves the record
+    // known as uncertain). False stops the run before anything is sent; the host has said why.
+    [[nodiscard]] virtual bool BeginAttempt() { return true; }
+    // The attempt begun last ended without delivering (it was not cut short by an abort).
+    // False stops the run as for BeginAttempt.
+    [[nodiscard]] virtual bool AttemptFailed() { return true; }
 };

@@ -44,6 +44,10 @@ struct SendJob {
     std::atomic<int>* pSending = nullptr;
     std::atomic<int>* pIdle = nullptr;
 
+    // False: settings are read without writing missing keys back (a run that must leave every
+    // file as it found it).
+    bool bWriteBackSettings = true;
+
     // The mail lock file; empty for DefaultMailLockPath().
     std::string strLockPath;
     // The length of one unit of nSleepTime. Seconds, as the Options dialog labels the value;

@@ -23,3 +23,8 @@ std::string FormatSendExceptionMessage(const std::string& address)
 {
     return "Error while sending to '" + address + "'.";
 }
+
+bool SenderHoldsLineBreak(const std::string& sender)
+{
+    return sender.find_first_of("\r\n") != std::string::npos;
+}

@@ -10,6 +10,12 @@ inline constexpr const char* kNoMutexAvailable = "Could not send the mail (no mu
 inline constexpr const char* kSendAborted = "Send aborted at user request";                              // 10006
 inline constexpr const char* kProvideRequiredInformation = "Please provide the required information!";
 inline constexpr const char* kWaitUntilSendTerminates = "Please wait until the send process terminates";
+// A line break in the sender would end the MAIL command early and let the rest pass as further
+// commands; such a sender is refused once, before the run.
+inline constexpr const char* kSenderHoldsLineBreak = "The sender address must not contain a line break.";
+
+// True when `sender` holds a CR or an LF.
+[[nodiscard]] bool SenderHoldsLineBreak(const std::string& sender);
 
 // "%4d msg. sent %4d msg. failed " and, when attempt > 0, the retry ordinal: "%2dst retry" for
 // 1, "%2dnd retry" for 2, "%2drd retry" for 3, "%2dth retry" for every other number.

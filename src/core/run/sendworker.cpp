@@ -50,7 +50,8 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         preparer.UseBodyTemplate(*job->pBodyTemplate);
     std::string finalMessage = kMessageSent;
 
-    const int lockTimeout = ReadIntWriteBack(settings::kMailMutexTimeout);
+    const int lockTimeout = job->bWriteBackSettings ? ReadIntWriteBack(settings::kMailMutexTimeout)
+                                                    : ReadInt(settings::kMailMutexTimeout);
     CMailLock lock;
     std::string lockError;
     const MailLockResult locked =
@@ -72,6 +73,13 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     using Clock = std::chrono::steady_clock;
     std::optional<Clock::time_point> lastStart;
     std::optional<Clock::time_point> lastEnd;
+    // The attempt is announced once the mail may reach the server (before DATA), so an attempt
+    // that never got that far leaves nothing uncertain.
+    bool refused = false;
+    job->pDelivery->beforeData = [&host, &refused] {
+        refused = !host.BeginAttempt();
+        return !refused;
+    };
     while (sending.load() == 1) {
         const std::optional<std::string> record = host.GetNextActiveRecord(false);
         if (!record)
@@ -90,19 +98,34 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         RecordOutcome outcome;
         bool delivered = false;
         bool permanent = false;
+        bool hostStopped = false;
+        int attemptsMade = 0;  // an attempt cut short by an abort counts, though not for the retries
         if (job->nRetryCount > 0 && sending.load() == 1)
             lastStart = Clock::now();
         // nRetryCount counts attempts, and the pause follows every failed one, the last included,
         // unless the server refused the mail for good.
         while (attempt < job->nRetryCount && sending.load() == 1) {
             std::string reason;
+            refused = false;
             const bool ok = job->pDelivery->Deliver(mail, &host, &reason);
+            ++attemptsMade;
             outcome.replyCode = job->pDelivery->LastReplyCode();
             if (ok) {
                 delivered = true;
                 break;
             }
             outcome.lastReply = reason;
+            if (refused) {
+                hostStopped = true;
+                break;
+            }
+            // Cut short by the abort: not a failure of the record, which stays as it was.
+            if (sending.load() != 1)
+                break;
+            if (!host.AttemptFailed()) {
+                hostStopped = true;
+                break;
+            }
             host.ShowAttemptError(reason);
             if (IsPermanentRefusal(outcome.replyCode)) {
                 permanent = true;
@@ -116,8 +139,15 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         if (lastStart)
             lastEnd = Clock::now();
         outcome.address = mail.address;
-        outcome.attempts = attempt + (delivered ? 1 : 0);
+        outcome.attempts = attemptsMade;
 
+        if (hostStopped) {
+            outcome.kind = RecordOutcome::Kind::Aborted;
+            host.ReportRecordOutcome(outcome);
+            finalMessage = kErrorWhileSending;
+            stopped = true;
+            break;
+        }
         if (delivered) {
             outcome.kind = RecordOutcome::Kind::Sent;
             outcome.lastReply.clear();
@@ -148,6 +178,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         }
     }
 
+    job->pDelivery->beforeData = nullptr;
     host.GetNextActiveRecord(true);
     const bool aborted = sending.load() == 0;
     if (aborted)

@@ -7,7 +7,7 @@
 
 enum class SendRunEnd {
     Finished,     // no further active record
-    Stopped,      // the user chose stop after a failed record
+    Stopped,      // the user chose stop after a failed record, or the host stopped the run
     Aborted,      // *pSending was found 0
     LockTimedOut, // the mail lock was not obtained in time (10005 shown)
     LockError,    // the lock file cannot be opened (10005 shown, the reason through ShowAttemptError)
@@ -30,6 +30,10 @@ struct SendRunResult {
 // A permanent refusal (the delivery's LastReplyCode is 5xx) fails the record after that
 // attempt, without a pause. Between records it keeps nPauseBetweenMails and nMailsPerHour.
 // Each record taken is reported once through pHost->ReportRecordOutcome.
+// Each attempt is announced to the host (BeginAttempt, through pDelivery->beforeData, right
+// before the mail may go out) and a failed one reported (AttemptFailed);
+// when the host refuses either, the run ends as after stop. An attempt cut short by an abort
+// leaves its record as it was (active, not sent) unless the server had accepted the mail.
 // At the end: resets the cursor, shows "Send aborted at user request" when *pSending is 0, sets
 // *pSending to 0 and *pIdle to 1, releases the lock and shows the final message.
 // When the lock cannot be had: "Could not send the mail (no mutex available).", flags to idle,

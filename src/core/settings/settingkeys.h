@@ -37,6 +37,15 @@ inline constexpr IntSetting kMailsPerHour{"Send Options", "Mails Per Hour", 0};
 // 1: the desktop's Send asks once before a run (how many records, which server and sender).
 inline constexpr IntSetting kConfirmSend{"Send Options", "Confirm Send", 1};
 
+// Submission through a provider. Security: 0 none (the classic dialogue), 1 STARTTLS, 2 TLS.
+// User: empty for no login. Authentication: 0 automatic, 1 PLAIN, 2 LOGIN, 3 XOAUTH2.
+// Certificate Fingerprint: a pinned SHA-256 of the server's certificate, or empty. The password
+// is never kept in the settings file. Read without writing back.
+inline constexpr IntSetting kAccountSecurity{"Account", "Security", 0};
+inline constexpr StringSetting kAccountUser{"Account", "User", ""};
+inline constexpr IntSetting kAccountAuthentication{"Account", "Authentication", 0};
+inline constexpr StringSetting kAccountCertificateFingerprint{"Account", "Certificate Fingerprint", ""};
+
 // The run log: one line per record, appended. A relative name is relative to the document's
 // folder; an empty one writes no log.
 inline constexpr StringSetting kLogFileName{"Log File", "File Name", "Quillery.log"};

@@ -110,7 +110,7 @@ CSettingsStore CSettingsStore::Default() { return CSettingsStore(DefaultSettings
 CIniText CSettingsStore::Snapshot() const {
     // Writers replace the file by rename, so a plain read always sees one whole version.
     std::string bytes;
-    if (!ReadWholeFile(m_path, bytes)) return CIniText();
+    if (!ReadRegularFile(m_path, bytes)) return CIniText();
     return CIniText(bytes);
 }
 
@@ -169,7 +169,7 @@ bool CSettingsStore::Update(const std::function<bool(CIniText&)>& change, std::s
     if (stat(m_path.c_str(), &info) == 0 || errno != ENOENT) {
         // A file that exists but cannot be read must not be replaced by one holding only the
         // new key.
-        if (!ReadWholeFile(m_path, bytes, error)) return false;
+        if (!ReadRegularFile(m_path, bytes, error)) return false;
     }
     CIniText text(bytes);
     if (!change(text)) return false;

@@ -11,10 +11,27 @@ const char* DescribeSocketStatus(SocketStatus status) {
     case SocketStatus::Closed: return "connection closed by the server";
     case SocketStatus::IoError: return "network error";
     case SocketStatus::NotConnected: return "not connected";
+    case SocketStatus::TlsFailed: return "TLS failed";
     }
     return "unknown error";
 }
 
 SocketStatus CMailSocket::PutDataBufferedView(std::string_view bytes) {
     return PutDataBuffered(bytes);
+}
+
+SocketStatus CMailSocket::GetLocalAddressLiteral(std::string*) {
+    return SocketStatus::NotConnected;
+}
+
+SocketStatus CMailSocket::StartTls(const CTlsPolicy&, Deadline) {
+    return SocketStatus::TlsFailed;
+}
+
+std::string CMailSocket::TlsReason() const {
+    return "this connection cannot do TLS";
+}
+
+std::string CMailSocket::PeerFingerprint() const {
+    return {};
 }

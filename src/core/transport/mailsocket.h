@@ -4,6 +4,8 @@
 #include <string>
 #include <string_view>
 
+struct CTlsPolicy;
+
 // Outcome of one socket operation. Ok is the only success.
 enum class SocketStatus {
     Ok,
@@ -15,6 +17,7 @@ enum class SocketStatus {
     Closed,           // the peer closed the connection
     IoError,          // any other system error
     NotConnected,     // the operation needs an open connection
+    TlsFailed,        // TLS could not be started or broke down; the socket's TlsReason says why
 };
 
 // A short English description of a status for error texts ("connection timed out").
@@ -53,4 +56,20 @@ public:
 
     // Closes the connection; NotConnected when none is open. Queued data is dropped.
     virtual SocketStatus Close() = 0;
+
+    // The local end of the open connection as an address literal (RFC 5321 4.1.3): "[192.0.2.7]"
+    // or "[IPv6:2001:db8::7]". The default has none and answers NotConnected.
+    [[nodiscard]] virtual SocketStatus GetLocalAddressLiteral(std::string* literal);
+
+    // Turns the open connection into a TLS client connection checked against policy, waiting
+    // until deadline at most; everything read or written afterwards is encrypted. TlsFailed
+    // with the reason in TlsReason when the handshake or the certificate check fails. The
+    // default cannot do TLS and answers TlsFailed.
+    [[nodiscard]] virtual SocketStatus StartTls(const CTlsPolicy& policy, Deadline deadline);
+
+    // Why the last StartTls (or a later encrypted read or write) failed; empty otherwise.
+    [[nodiscard]] virtual std::string TlsReason() const;
+
+    // The SHA-256 fingerprint of the server's certificate ("AB:01:..."), empty without TLS.
+    [[nodiscard]] virtual std::string PeerFingerprint() const;
 };

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <utility>
 
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <netdb.h>
 #include <netinet/in.h>
@@ -26,6 +27,9 @@ constexpr std::chrono::milliseconds kPollSlice{200};
 constexpr std::size_t kWriteBufferSize = 256 * 1024;
 // Queued parts beyond this many are flushed; far below the system's limit on parts per call.
 constexpr std::size_t kMaxQueuedParts = 64;
+// Encrypted writes gather parts up to this size, one full TLS record (RFC 8446 5.1), so a mail
+// of many small pieces does not become as many records.
+constexpr std::size_t kTlsRecordSize = 16384;
 
 }  // namespace
 
@@ -112,6 +116,8 @@ SocketStatus CPosixSocket::ConnectOne(const void* address, unsigned addressLengt
 
 SocketStatus CPosixSocket::Connect(const std::string& host, const std::string& service) {
     Close();
+    m_tlsReason.clear();
+    m_peerFingerprint.clear();
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -138,6 +144,11 @@ SocketStatus CPosixSocket::GetChar(char* out, Deadline deadline) {
     }
     if (m_fd < 0) return SocketStatus::NotConnected;
     if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
+    if (m_tls) {
+        const SocketStatus received = TlsReceive(deadline);
+        if (received == SocketStatus::Ok) *out = m_readBuffer[m_readPosition++];
+        return received;
+    }
     for (;;) {
         const SocketStatus slice = NextSlice(deadline, SO_RCVTIMEO, m_receiveSlice);
         if (slice != SocketStatus::Ok) return Fail(slice);
@@ -160,6 +171,7 @@ SocketStatus CPosixSocket::SendAll(const char* bytes, std::size_t length) {
 }
 
 SocketStatus CPosixSocket::SendAll(iovec* parts, std::size_t count) {
+    if (m_tls) return TlsSendAll(parts, count);
     while (count > 0 && parts->iov_len == 0) ++parts, --count;
     while (count > 0) {
         msghdr message{};
@@ -270,9 +282,135 @@ SocketStatus CPosixSocket::Close() {
     m_queuedBytes = 0;
     m_writeBuffer.clear();
     m_deadStatus = SocketStatus::Ok;
+    if (m_tls) m_tls->Shutdown();
+    m_tls.reset();
     if (m_fd < 0) return SocketStatus::NotConnected;
     // Linux releases the descriptor even when close is interrupted, so it is never retried.
     ::close(m_fd);
     m_fd = -1;
     return SocketStatus::Ok;
+}
+
+SocketStatus CPosixSocket::GetLocalAddressLiteral(std::string* literal) {
+    if (m_fd < 0) return SocketStatus::NotConnected;
+    sockaddr_storage local{};
+    socklen_t length = sizeof local;
+    if (::getsockname(m_fd, reinterpret_cast<sockaddr*>(&local), &length) != 0) return SocketStatus::IoError;
+    char text[INET6_ADDRSTRLEN];
+    if (local.ss_family == AF_INET) {
+        const auto* v4 = reinterpret_cast<const sockaddr_in*>(&local);
+        if (!::inet_ntop(AF_INET, &v4->sin_addr, text, sizeof text)) return SocketStatus::IoError;
+        *literal = std::string("[") + text + "]";
+        return SocketStatus::Ok;
+    }
+    if (local.ss_family != AF_INET6) return SocketStatus::IoError;
+    const auto* v6 = reinterpret_cast<const sockaddr_in6*>(&local);
+    if (IN6_IS_ADDR_V4MAPPED(&v6->sin6_addr)) {
+        if (!::inet_ntop(AF_INET, &v6->sin6_addr.s6_addr[12], text, sizeof text)) return SocketStatus::IoError;
+        *literal = std::string("[") + text + "]";
+        return SocketStatus::Ok;
+    }
+    if (!::inet_ntop(AF_INET6, &v6->sin6_addr, text, sizeof text)) return SocketStatus::IoError;
+    *literal = std::string("[IPv6:") + text + "]";
+    return SocketStatus::Ok;
+}
+
+SocketStatus CPosixSocket::TlsWait(TlsStep step, Deadline deadline) {
+    switch (step) {
+    case TlsStep::Done: return SocketStatus::Ok;
+    case TlsStep::Closed: return SocketStatus::Closed;
+    case TlsStep::Failed:
+        m_tlsReason = m_tls ? m_tls->Reason() : m_tlsReason;
+        return SocketStatus::TlsFailed;
+    case TlsStep::WantRead: return Fail(WaitFor(POLLIN, deadline));
+    case TlsStep::WantWrite: return Fail(WaitFor(POLLOUT, deadline));
+    }
+    return SocketStatus::IoError;
+}
+
+SocketStatus CPosixSocket::StartTls(const CTlsPolicy& policy, Deadline deadline) {
+    if (m_fd < 0) return SocketStatus::NotConnected;
+    if (m_deadStatus != SocketStatus::Ok) return m_deadStatus;
+    if (m_tls) {
+        m_tlsReason = "the connection is encrypted already";
+        return SocketStatus::TlsFailed;
+    }
+    const SocketStatus flushed = PutDataFlush();
+    if (flushed != SocketStatus::Ok) return flushed;
+    // RFC 3207 5: bytes that arrived before the handshake were not protected by it; taking them
+    // as the server's later words would let anyone on the path inject replies.
+    if (m_readPosition < m_readEnd) {
+        m_tlsReason = "the server sent data before the TLS handshake";
+        return SocketStatus::TlsFailed;
+    }
+    auto channel = std::make_unique<CTlsChannel>();
+    if (!channel->Begin(m_fd, policy)) {
+        m_tlsReason = channel->Reason();
+        return SocketStatus::TlsFailed;
+    }
+    for (;;) {
+        const TlsStep step = channel->Handshake();
+        m_peerFingerprint = channel->PeerFingerprint();
+        if (step == TlsStep::Done) break;
+        if (step == TlsStep::Failed || step == TlsStep::Closed) {
+            m_tlsReason = channel->Reason();
+            return SocketStatus::TlsFailed;
+        }
+        const SocketStatus waited = TlsWait(step, deadline);
+        if (waited != SocketStatus::Ok) return waited;
+    }
+    m_tls = std::move(channel);
+    return SocketStatus::Ok;
+}
+
+SocketStatus CPosixSocket::TlsReceive(Deadline deadline) {
+    for (;;) {
+        std::size_t count = 0;
+        const TlsStep step = m_tls->Read(m_readBuffer, sizeof m_readBuffer, &count);
+        if (step == TlsStep::Done) {
+            m_readPosition = 0;
+            m_readEnd = count;
+            return SocketStatus::Ok;
+        }
+        const SocketStatus waited = TlsWait(step, deadline);
+        if (waited != SocketStatus::Ok) return waited;
+    }
+}
+
+SocketStatus CPosixSocket::TlsWrite(const char* bytes, std::size_t length) {
+    while (length > 0) {
+        std::size_t count = 0;
+        const TlsStep step = m_tls->Write(bytes, length, &count);
+        if (step == TlsStep::Done) {
+            bytes += count;
+            length -= count;
+            continue;
+        }
+        // As for plain writes, the time-out counts from the last progress.
+        const SocketStatus waited = TlsWait(step, Clock::now() + m_timeout);
+        if (waited != SocketStatus::Ok) return waited;
+    }
+    return SocketStatus::Ok;
+}
+
+SocketStatus CPosixSocket::TlsSendAll(const iovec* parts, std::size_t count) {
+    m_tlsStaging.clear();
+    SocketStatus status = SocketStatus::Ok;
+    for (std::size_t i = 0; i < count && status == SocketStatus::Ok; ++i) {
+        const char* base = static_cast<const char*>(parts[i].iov_base);
+        if (parts[i].iov_len >= kTlsRecordSize) {
+            if (!m_tlsStaging.empty()) status = TlsWrite(m_tlsStaging.data(), m_tlsStaging.size());
+            m_tlsStaging.clear();
+            if (status == SocketStatus::Ok) status = TlsWrite(base, parts[i].iov_len);
+            continue;
+        }
+        m_tlsStaging.append(base, parts[i].iov_len);
+        if (m_tlsStaging.size() >= kTlsRecordSize) {
+            status = TlsWrite(m_tlsStaging.data(), m_tlsStaging.size());
+            m_tlsStaging.clear();
+        }
+    }
+    if (status == SocketStatus::Ok && !m_tlsStaging.empty()) status = TlsWrite(m_tlsStaging.data(), m_tlsStaging.size());
+    m_tlsStaging.clear();
+    return status;
 }

@@ -1,10 +1,12 @@
 #pragma once
 
 #include "transport/mailsocket.h"
+#include "transport/tlschannel.h"
 
 #include <chrono>
 #include <cstddef>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,7 +20,7 @@
 // fraction of a second. After a time-out or an abort the connection is dead: every later
 // operation but Close and Connect fails at once with the same status.
 // Writes never raise SIGPIPE. Name resolution uses the system resolver and is bounded by its own
-// time-outs, not by this object's.
+// time-outs, not by this object's. After StartTls the same holds for the encrypted connection.
 class CPosixSocket final : public CMailSocket {
 public:
     CPosixSocket(std::chrono::milliseconds timeout, std::function<bool()> abortRequested);
@@ -34,6 +36,10 @@ public:
     [[nodiscard]] SocketStatus PutDataFlush() override;
     [[nodiscard]] SocketStatus GetHostName(std::string* name) override;
     SocketStatus Close() override;
+    [[nodiscard]] SocketStatus GetLocalAddressLiteral(std::string* literal) override;
+    [[nodiscard]] SocketStatus StartTls(const CTlsPolicy& policy, Deadline deadline) override;
+    [[nodiscard]] std::string TlsReason() const override { return m_tlsReason; }
+    [[nodiscard]] std::string PeerFingerprint() const override { return m_peerFingerprint; }
 
 private:
     SocketStatus WaitFor(short events, Deadline deadline);
@@ -47,6 +53,11 @@ private:
     // entries are used up on the way.
     SocketStatus SendAll(iovec* parts, std::size_t count);
     SocketStatus Fail(SocketStatus status);
+    SocketStatus TlsReceive(Deadline deadline);
+    SocketStatus TlsSendAll(const iovec* parts, std::size_t count);
+    SocketStatus TlsWrite(const char* bytes, std::size_t length);
+    // Waits as a TLS step asks; Failed and Closed become the matching status.
+    SocketStatus TlsWait(TlsStep step, Deadline deadline);
 
     std::chrono::milliseconds m_timeout;
     std::function<bool()> m_abortRequested;
@@ -67,4 +78,8 @@ private:
     std::vector<QueuedPart> m_queue;
     std::size_t m_queuedBytes = 0;
     std::string m_writeBuffer;
+    std::unique_ptr<CTlsChannel> m_tls;  // set while the connection is encrypted
+    std::string m_tlsStaging;            // small parts gathered into one TLS record
+    std::string m_tlsReason;
+    std::string m_peerFingerprint;
 };

@@ -33,8 +33,20 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
+    session.SetAccount(config.account);
+    session.SetBeforeData(config.beforeData);
     const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.text,
                                                   error, mail.cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();
     return delivered;
+}
+
+bool CheckSmtpServer(const CTransportConfig& config,
+                     const std::function<void(const std::string& step, const std::string& answer)>& observer,
+                     std::string* error) {
+    const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
+    CPosixSocket socket(timeout, config.abortRequested);
+    CSmtpSession session(socket, timeout);
+    session.SetAccount(config.account);
+    return session.CheckServer(config.server, observer, error);
 }

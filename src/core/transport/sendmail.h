@@ -2,6 +2,7 @@
 
 #include "transport/composemessage.h"
 #include "transport/mailform.h"
+#include "transport/smtpaccount.h"
 
 #include <chrono>
 #include <ctime>
@@ -16,6 +17,9 @@ struct CTransportConfig {
     std::string server;  // the "SMTP server" setting: "host", "host:port", "[v6address]:port"
     std::string sender;  // the "Sender" setting; may carry a display name ("Ada <ada@example.org>")
     MailFormat mailFormat = MailFormat::Classic;  // "Send Options"/"Mail Format"
+    // Security and login (the "Account" settings and the secret); the default is the classic
+    // dialogue.
+    CSmtpAccount account;
     // Bounds the connect, each reply, and each write that makes no progress. Values below one
     // second are taken as one second, so no setting can make a silent server hang the run.
     std::chrono::milliseconds timeout{std::chrono::seconds(60)};
@@ -23,6 +27,9 @@ struct CTransportConfig {
     std::function<bool()> abortRequested;
     // The moment written in the Date line; empty means the current time.
     std::function<std::time_t()> clock;
+    // Called right before DATA, once the server has taken the sender and the recipients: from
+    // here on the mail may arrive. False ends the attempt there, undelivered. May be empty.
+    std::function<bool()> beforeData;
 };
 
 // Composes one mail in config.mailFormat (ComposeInFormat, with host showing attachment notices
@@ -42,3 +49,10 @@ struct CTransportConfig {
 [[nodiscard]] bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                             const std::string& subject, const std::string& body, const MailAttachments& attachments,
                             CTransportHost* host, std::string* error = nullptr, int* replyCode = nullptr);
+
+// The opening of a delivery and QUIT over one connection to config.server with config.account
+// (CSmtpSession::CheckServer), as "Test connection" and check-server run it. observer gets each
+// step with the server's answer; true when every step succeeded, else *error says which failed.
+[[nodiscard]] bool CheckSmtpServer(const CTransportConfig& config,
+                                   const std::function<void(const std::string& step, const std::string& answer)>& observer,
+                                   std::string* error = nullptr);

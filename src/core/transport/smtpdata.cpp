@@ -183,7 +183,20 @@ void TransformLine(std::string_view message, std::size_t begin, std::size_t end,
                 previous = '\n';
                 continue;
             }
-            if (previous != '\r') out.Byte('\r');
+            // A run of CRs counts as one; unless an LF ends it, it is a bare CR, which RFC 5321
+            // 2.3.8 forbids as much as a bare LF (receivers that take it for a line end can be
+            // smuggled a second mail): it goes out as a line end, so a "." after it is doubled.
+            std::size_t next = i + 1;
+            while (next < end && message[next] == '\r') ++next;
+            if (next < end && message[next] == '\n') {
+                if (previous != '\r') out.Byte('\r');
+                previous = '\r';
+            } else {
+                out.Bytes("\r\n");
+                previous = '\n';
+            }
+            i = next;
+            continue;
         } else if (c == '\n') {
             // RFC 5321 2.3.8: a bare LF is no line end on the wire; servers refuse it or never
             // see the end of data after it.
@@ -256,7 +269,9 @@ bool ForEachSmtpDataPiece(std::string_view message, const std::function<bool(std
         TransformLine(message, start, end, headerEnd, out);
         start = end;
     }
-    out.Bytes((length > 0 && message[length - 1] == '\n') ? ".\r\n" : "\r\n.\r\n");
+    // A final CR went out as a line end too.
+    const bool endsLine = length > 0 && (message[length - 1] == '\n' || message[length - 1] == '\r');
+    out.Bytes(endsLine ? ".\r\n" : "\r\n.\r\n");
     out.Finish();
     return !out.Failed();
 }

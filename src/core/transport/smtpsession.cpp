@@ -10,6 +10,11 @@ constexpr const char* kSeparators = " ,\n\t\r";
 // A reply is a handful of lines; a server that keeps sending continuation lines is not a server
 // this program can talk to, and must not keep the run waiting.
 constexpr int kMaxReplyLines = 1000;
+// What is kept of a reply's text for EHLO and for error messages: enough for any real reply,
+// bounded against a server that sends megabytes.
+constexpr std::size_t kMaxKeptLineLength = 512;
+constexpr std::size_t kMaxKeptLines = 64;
+constexpr std::size_t kMaxReplyTextLength = 300;
 
 // The number at the start of a reply line: blanks skipped, an optional sign, then digits up to
 // the first other byte; 0 when there are none.
@@ -50,9 +55,12 @@ CSmtpSession::CSmtpSession(CMailSocket& socket, std::chrono::milliseconds replyT
 std::optional<int> CSmtpSession::ReadReply() {
     // One deadline for the whole reply: a server that trickles bytes cannot stretch it.
     const auto deadline = std::chrono::steady_clock::now() + m_replyTimeout;
+    m_replyLines.clear();
     for (int lineCount = 0; lineCount < kMaxReplyLines; ++lineCount) {
         char kept[4];
         std::size_t keptCount = 0;
+        std::string* text = nullptr;
+        if (m_replyLines.size() < kMaxKeptLines) text = &m_replyLines.emplace_back();
         for (;;) {
             char c = 0;
             const SocketStatus status = m_socket.GetChar(&c, deadline);
@@ -62,6 +70,7 @@ std::optional<int> CSmtpSession::ReadReply() {
             }
             if (keptCount < sizeof kept) kept[keptCount++] = c;
             if (c == '\n') break;
+            if (text && c != '\r' && text->size() < kMaxKeptLineLength) text->push_back(c);
         }
         // RFC 5321 4.2.1: "250-" announces another line; the code that counts is the last line's.
         if (keptCount == sizeof kept && kept[3] == '-') continue;
@@ -74,14 +83,34 @@ std::optional<int> CSmtpSession::ReadReply() {
 bool CSmtpSession::ExpectReply(int expected, const char* step, std::string* error) {
     const std::optional<int> code = ReadReply();
     if (!code) {
-        const std::string reason = m_lastStatus != SocketStatus::Ok ? DescribeSocketStatus(m_lastStatus)
-                                                                    : "the reply has too many lines";
+        const std::string reason = m_lastStatus == SocketStatus::TlsFailed ? m_socket.TlsReason()
+                                   : m_lastStatus != SocketStatus::Ok  ? DescribeSocketStatus(m_lastStatus)
+                                                                       : "the reply has too many lines";
         return SetError(error, std::string(step) + " failed: " + reason);
     }
     if (*code != expected)
         return SetError(error, std::string(step) + " failed: the server answered " + std::to_string(*code) +
-                                   ", expected " + std::to_string(expected));
+                                   ", expected " + std::to_string(expected) + ": \"" + ReplyText() + "\"");
     return true;
+}
+
+std::string CSmtpSession::ReplyText() const {
+    // The server's words reach status lines and prompts: no control byte may reorder or hide
+    // what is shown there.
+    std::string text;
+    for (const std::string& line : m_replyLines) {
+        if (!text.empty()) text.push_back(' ');
+        for (const char c : line) {
+            const auto byte = static_cast<unsigned char>(c);
+            if (byte >= 0x20 && byte != 0x7f) text.push_back(c);
+        }
+        if (text.size() > kMaxReplyTextLength) {
+            text.resize(kMaxReplyTextLength);
+            text += "...";
+            break;
+        }
+    }
+    return text;
 }
 
 bool CSmtpSession::Command(const std::string& line, int expected, const char* step, std::string* error) {
@@ -94,6 +123,7 @@ bool CSmtpSession::Command(const std::string& line, int expected, const char* st
 bool CSmtpSession::Connect(const std::string& server, std::string* error) {
     CServerAddress address;
     if (!ParseServerSetting(server, &address, error)) return false;
+    m_host = address.host;
     SocketStatus status;
     if (!address.port.empty()) {
         status = m_socket.Connect(address.host, address.port);
@@ -114,7 +144,8 @@ bool CSmtpSession::FailureExit() {
 
 bool CSmtpSession::Deliver(const std::string& server, const std::string& sender, const std::string& recipients,
                            const std::string& data, std::string* error) {
-    return Dialogue(server, sender, recipients, [&] { return m_socket.PutDataBufferedView(data); }, error);
+    return Dialogue(server, sender, recipients, data.size(), [&] { return m_socket.PutDataBufferedView(data); },
+                    error);
 }
 
 bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
@@ -133,11 +164,27 @@ bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& 
         }, cleanLines);
         return status;
     };
-    return Dialogue(server, sender, recipients, writeData, error);
+    return Dialogue(server, sender, recipients, message.size(), writeData, error);
+}
+
+bool CSmtpSession::GreetingName(std::string* name, std::string* error) {
+    const SocketStatus named = m_socket.GetHostName(name);
+    if (named != SocketStatus::Ok) {
+        m_lastStatus = named;
+        return SetError(error, std::string("cannot tell the local host name: ") + DescribeSocketStatus(named));
+    }
+    // RFC 5321 4.1.4: the greeting names the client by its fully qualified domain name or, when
+    // it has none, by an address literal. A bare name such as "vm" is refused by servers that
+    // check it, so the local end's address stands in.
+    std::string literal;
+    if (name->find('.') == std::string::npos && m_socket.GetLocalAddressLiteral(&literal) == SocketStatus::Ok)
+        *name = literal;
+    return true;
 }
 
 bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
-                            const std::function<SocketStatus()>& writeData, std::string* error) {
+                            std::size_t messageSize, const std::function<SocketStatus()>& writeData,
+                            std::string* error) {
     m_lastStatus = SocketStatus::Ok;
     m_lastReplyCode = 0;
     // A line break in the sender would let the setting add commands of its own to the dialogue.
@@ -146,18 +193,30 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
     if (!Connect(server, error)) return false;
 
     std::string hostName;
-    const SocketStatus named = m_socket.GetHostName(&hostName);
-    if (named != SocketStatus::Ok) {
-        m_lastStatus = named;
+    if (!GreetingName(&hostName, error)) {
         m_socket.Close();
-        return SetError(error, std::string("cannot tell the local host name: ") + DescribeSocketStatus(named));
+        return false;
     }
 
-    if (!ExpectReply(220, "greeting", error)) return FailureExit();
-    if (!Command("HELO " + hostName + "\r\n", 250, "HELO", error)) return FailureExit();
+    if (!m_account.UsesExtendedDialogue()) {
+        if (!ExpectReply(220, "greeting", error)) return FailureExit();
+        if (!Command("HELO " + hostName + "\r\n", 250, "HELO", error)) return FailureExit();
+    } else {
+        if (!OpenExtended(hostName, error)) return false;
+        // RFC 1870 6: a mail the server has said it will not take is not offered at all.
+        if (m_extensions.sizeLimit > 0 && messageSize > m_extensions.sizeLimit) {
+            SetError(error, "SIZE failed: the mail has " + std::to_string(messageSize) + " bytes, more than the " +
+                                std::to_string(m_extensions.sizeLimit) + " bytes the server accepts");
+            return FailureExit();
+        }
+    }
     if (!Command("MAIL From:<" + sender + ">\r\n", 250, "MAIL", error)) return FailureExit();
     for (const std::string& address : SplitRecipients(recipients)) {
         if (!Command("RCPT To: <" + address + ">\r\n", 250, "RCPT", error)) return FailureExit();
+    }
+    if (m_beforeData && !m_beforeData()) {
+        SetError(error, "the attempt could not be recorded");
+        return FailureExit();
     }
     if (!Command("DATA\r\n", 354, "DATA", error)) return FailureExit();
 

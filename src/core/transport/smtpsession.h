@@ -1,6 +1,7 @@
 #pragma once
 
 #include "transport/mailsocket.h"
+#include "transport/smtpaccount.h"
 #include "transport/smtpdata.h"
 
 #include <chrono>
@@ -17,11 +18,29 @@
 
 // One SMTP client dialogue over a socket (RFC 5321): connect, greeting, HELO, MAIL, one RCPT per
 // address, DATA, the data stream, QUIT, close. Blocking and sequential; the object holds no state
-// between calls besides the socket it was given, which it does not own.
+// between calls besides the socket it was given, which it does not own, and the account.
+//
+// With an account that asks for security or a login (see CSmtpAccount) the opening is EHLO,
+// STARTTLS (or TLS from the start) and EHLO again, then AUTH, and a mail larger than the
+// server's SIZE is refused before MAIL. A password goes out only inside TLS. The greeting name
+// is the local host name when it holds a dot, else the address literal of the local end.
 class CSmtpSession {
 public:
     // replyTimeout bounds the wait for each whole reply.
     CSmtpSession(CMailSocket& socket, std::chrono::milliseconds replyTimeout);
+
+    // The account of the following calls; the default is the classic dialogue.
+    void SetAccount(CSmtpAccount account) { m_account = std::move(account); }
+
+    // Called after each step of the opening with the step's name ("EHLO", "STARTTLS", "AUTH")
+    // and the server's answer (ReplyText form, or a reason); never with a secret.
+    using StepObserver = std::function<void(const std::string& step, const std::string& answer)>;
+
+    // The opening of a delivery and QUIT, as "Test connection" runs it: connect, greeting,
+    // EHLO, STARTTLS and EHLO again when asked, AUTH when a user is set, QUIT. True when every
+    // step succeeded; on false *error says which failed. observer may be empty.
+    [[nodiscard]] bool CheckServer(const std::string& server, const StepObserver& observer,
+                                   std::string* error = nullptr);
 
     // Delivers one mail. server is the "SMTP server" setting (see ParseServerSetting; without a
     // port the "smtp" service is tried, then port 25 when the service is unknown); data is the
@@ -38,6 +57,10 @@ public:
                                       const std::string& recipients, std::string_view message,
                                       std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
+    // Called right before DATA; false ends the dialogue there as a failure (see
+    // CTransportConfig::beforeData). Empty: nothing is called.
+    void SetBeforeData(std::function<bool()> beforeData) { m_beforeData = std::move(beforeData); }
+
     // Reads one reply, continuation lines ("250-...") included, and returns the code of its last
     // line; std::nullopt when the socket failed first or the reply has too many lines. Lines may
     // be of any length; only their first four bytes are kept.
@@ -49,6 +72,12 @@ public:
     // The code of the last reply read in the last Deliver (0 when none was read): after a
     // refusal the refusing code, so a caller can tell a permanent (5xx) from a temporary one.
     [[nodiscard]] int LastReplyCode() const { return m_lastReplyCode; }
+    // The text of the last reply read: its lines joined by blanks, control bytes removed, at
+    // most about 300 bytes (longer ones end in "..."). Empty when none was read.
+    [[nodiscard]] std::string ReplyText() const;
+
+    // The extensions of the last EHLO reply.
+    [[nodiscard]] const CSmtpExtensions& Extensions() const { return m_extensions; }
 
 private:
     bool Command(const std::string& line, int expected, const char* step, std::string* error);
@@ -57,10 +86,23 @@ private:
     bool FailureExit();
     // The dialogue around the data; writeData sends the DATA stream and returns the first failure.
     bool Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
-                  const std::function<SocketStatus()>& writeData, std::string* error);
+                  std::size_t messageSize, const std::function<SocketStatus()>& writeData, std::string* error);
+    bool GreetingName(std::string* name, std::string* error);
+    // The opening with EHLO, TLS and AUTH. On false the connection is closed already.
+    bool OpenExtended(const std::string& name, std::string* error);
+    bool Ehlo(const std::string& name, std::string* error);
+    bool StartTls(const char* step, std::string* error);
+    bool Authenticate(std::string* error);
+    void Report(const std::string& step, const std::string& answer) const;
 
+    std::string m_host;  // the host of the last Connect, as the certificate must name it
+    std::vector<std::string> m_replyLines;
+    CSmtpAccount m_account;
+    CSmtpExtensions m_extensions;
+    const StepObserver* m_observer = nullptr;
     CMailSocket& m_socket;
     std::chrono::milliseconds m_replyTimeout;
     SocketStatus m_lastStatus = SocketStatus::Ok;
     int m_lastReplyCode = 0;
+    std::function<bool()> m_beforeData;
 };

@@ -1,8 +1,8 @@
 #include "app/sendcommands.h"
 
 #include <QAction>
-#include <QCoreApplication>
 #include <QFile>
+#include <QCoreApplication>
 #include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -12,6 +12,7 @@
 #include <QTimer>
 #include <chrono>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -22,13 +23,17 @@
 #include "common/messagebox.h"
 #include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
+#include "settings/accountsettings.h"
+#include "run/documentclaim.h"
 #include "run/maillock.h"
+#include "run/markjournal.h"
 #include "run/runreportdlg.h"
 #include "app/sendcheck.h"
 #include "app/sendtest.h"
 #include "run/sendjob.h"
 #include "run/sendrun.h"
 #include "run/sendtexts.h"
+#include "run/uncertainprompt.h"
 #include "settings/sendoptions.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
@@ -55,6 +60,30 @@ bool TransportComplete(std::string& server, std::string& sender)
     // A missing store reads as empty values, which the caller treats as "not configured".
     (void)LoadTransportSettings(server, sender);
     return !server.empty() && !sender.empty();
+}
+
+// The claim a run holds on its document's file; null, after saying why, when the run may not
+// start.
+std::unique_ptr<CDocumentClaim> ClaimDocument(QWidget* parent, CChildFrame* child)
+{
+    // Another run (another program's, through any name) mailing from this file would mail from
+    // marks this one is about to change. A document whose file cannot be opened runs unclaimed.
+    auto claim = std::make_unique<CDocumentClaim>();
+    const QString documentPath = child->Document()->PathName();
+    std::string claimError;
+    if (!documentPath.isEmpty() && !claim->Claim(QFile::encodeName(documentPath).toStdString(), &claimError) &&
+        claim->HeldElsewhere()) {
+        ShowMessage(parent, QFile::decodeName(claimError.c_str()));
+        return nullptr;
+    }
+    // The marks in the window are those of the file as it was read or saved; another run may
+    // have mailed from it and marked it since.
+    if (child->Document()->FileChangedOnDisk()) {
+        ShowMessage(parent, documentPath + QStringLiteral(": changed on disk since it was opened or saved (by another "
+                                                          "mailing run, say); open it again before sending."));
+        return nullptr;
+    }
+    return claim;
 }
 
 }  // namespace
@@ -146,10 +175,16 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         return;
     std::string server;
     std::string sender;
-    if (!TransportComplete(server, sender)) {
+    // A sender with a line break would be refused by the server once per attempt for every
+    // record: it is put right in the Options dialog, or the run does not start.
+    if (!TransportComplete(server, sender) || SenderHoldsLineBreak(sender)) {
         (void)RunSendOptions(m_pFrame);
         if (!TransportComplete(server, sender)) {
             ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+        if (SenderHoldsLineBreak(sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
             return;
         }
     }
@@ -163,7 +198,10 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
             return;
     }
-    if (!StartRun(child, server, sender, std::move(*checked)))
+    std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
+    if (!claim)
+        return;
+    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
@@ -177,11 +215,15 @@ void CSendCommands::SendToFolder()
     std::string sender;
     (void)LoadTransportSettings(server, sender);
     // The mails' From line needs the sender; no server is reached.
-    if (sender.empty()) {
+    if (sender.empty() || SenderHoldsLineBreak(sender)) {
         (void)RunSendOptions(m_pFrame);
         (void)LoadTransportSettings(server, sender);
         if (sender.empty()) {
             ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+        if (SenderHoldsLineBreak(sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
             return;
         }
     }
@@ -197,16 +239,35 @@ void CSendCommands::SendToFolder()
     std::optional<std::map<std::size_t, HeldBackRecord>> checked = CheckBeforeSend(m_pFrame, child, false);
     if (!checked || m_pFrame->ActiveChildFrame() != child)
         return;
-    if (!StartRun(child, server, sender, std::move(*checked), folder))
+    std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
+    if (!claim)
+        return;
+    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim), folder))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
 bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                            std::map<std::size_t, HeldBackRecord> heldBack, const std::string& folder)
+                            std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
+                            const std::string& folder)
 {
     CQuilleryDoc* doc = child->Document();
     doc->CommitRecordEdit();
+
+    // Records whose mail was in flight when an earlier run died may have arrived: the user
+    // decides, once, before the run.
+    std::vector<std::size_t> uncertain;
+    if (!doc->PathName().isEmpty()) {
+        CRecordList marks = doc->Records();
+        (void)ApplyMarkJournal(QFile::encodeName(doc->PathName()).toStdString(), marks, nullptr, nullptr, &uncertain);
+    }
+    UncertainAnswer uncertainAnswer = UncertainAnswer::SendAgain;
+    if (!uncertain.empty()) {
+        QStringList texts;
+        for (const std::size_t index : uncertain)
+            texts << FromBytes(doc->Records().GetRecord(index).text);
+        uncertainAnswer = AskAboutUncertainRecords(m_pFrame, texts);
+    }
 
     using namespace settings;
     auto job = std::make_unique<SendJob>();
@@ -226,6 +287,9 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
+    // A run into a folder logs in nowhere.
+    if (folder.empty() && !LoadRunAccount(m_pFrame, &transport.account))
+        return false;
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
@@ -241,6 +305,11 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     run->HoldBack(std::move(heldBack));
     if (!folder.empty())
         run->DeliverToFolder(folder);
+    run->HoldClaim(std::move(claim));
+    if (uncertainAnswer == UncertainAnswer::Leave)
+        run->LeaveOut(std::set<std::size_t>(uncertain.begin(), uncertain.end()));
+    else if (uncertainAnswer == UncertainAnswer::MarkSent)
+        run->MarkSentBeforeRun(uncertain);
     if (!run->Start(std::move(job))) {
         delete run;
         return false;

@@ -3,12 +3,14 @@
 #include <QObject>
 #include <QPointer>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 
 #include "check/preflight.h"
 
 class CChildFrame;
+class CDocumentClaim;
 class CMainFrame;
 class CQuilleryDoc;
 class CSendRun;
@@ -71,7 +73,8 @@ private:
     void SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked);
     // `folder` (native encoding; empty for a real run): the dry run's folder.
     bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                  std::map<std::size_t, HeldBackRecord> heldBack, const std::string& folder = std::string());
+                  std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
+                  const std::string& folder = std::string());
     void OnRunFinished(CSendRun* run);
     void TearDownAll();
 

@@ -19,9 +19,11 @@
 #include "records/recordlistbox.h"
 #include "run/mailpreparer.h"
 #include "run/sendtexts.h"
+#include "settings/accountsettings.h"
 #include "settings/sendoptions.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
+#include "transport/mailform.h"
 #include "transport/sendmail.h"
 
 namespace {
@@ -109,9 +111,13 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
             return;
     }
 
+    // The test mail goes out as the run's mails would: same form, same account.
     CTransportConfig config;
+    if (!LoadRunAccount(parent, &config.account))
+        return;
     config.server = server;
     config.sender = sender;
+    config.mailFormat = MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
     config.timeout = std::chrono::seconds(ReadIntWriteBack(settings::kSocketTimeout));
     // One mail on its own thread behind a window-modal progress window, so the program keeps
     // painting and the user can cancel, but the document cannot change or close meanwhile. The

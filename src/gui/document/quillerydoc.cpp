@@ -253,15 +253,26 @@ bool CQuilleryDoc::SaveFile(const QString& path, QString* error)
     // The file now holds the records as the user has them; marks a finished mailing run kept
     // beside it are in there or were undone on purpose (a run still writing keeps its journal).
     (void)RemoveMarkJournal(NativePath(path));
+    m_fileStamp = StampFile(NativePath(path));
     SetPathName(path);
     SetModifiedFlag(false);
     return true;
+}
+
+bool CQuilleryDoc::FileChangedOnDisk() const
+{
+    if (m_pathName.isEmpty() || !m_fileStamp)
+        return false;
+    const std::optional<FileStamp> now = StampFile(NativePath(m_pathName));
+    return now && *now != *m_fileStamp;
 }
 
 bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
 {
     CDocumentData data;
     std::string reason;
+    // Taken before the read: a file replaced meanwhile then shows as changed, never the reverse.
+    std::optional<FileStamp> stamp = StampFile(NativePath(path));
     if (!LoadDocumentFile(NativePath(path), data, &reason)) {
         if (error)
             *error = QFile::decodeName(reason.c_str());
@@ -270,7 +281,9 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
     // Marks a mailing run kept beside the file without saving them into it (it was killed, or
     // its document was changed) are folded in, so no delivered record is sent again. A journal
     // that cannot be folded stays for the next open; the document opens all the same.
-    (void)FoldMarkJournal(NativePath(path), data);
+    if (FoldMarkJournal(NativePath(path), data) == JournalStatus::Applied)
+        stamp = StampFile(NativePath(path));  // the fold saved the file
+    m_fileStamp = stamp;
 
     SetSubject(data.subject);
     SetBody(data.body);

@@ -5,8 +5,11 @@
 #include <QString>
 #include <QWidget>
 #include <atomic>
+#include <optional>
 #include <string>
 #include <vector>
+
+#include "run/documentclaim.h"
 
 class CDocumentData;
 class CFieldListModel;
@@ -128,6 +131,11 @@ public:
     // the document is then untouched. On success the document takes `path` and is unmodified.
     [[nodiscard]] bool LoadFile(const QString& path, QString* error = nullptr);
 
+    // True when the document has a file and the file at its path is no longer the one it last
+    // read or wrote: another program (a mailing run of the command line, say) replaced it, so
+    // the marks shown may be out of date.
+    bool FileChangedOnDisk() const;
+
 signals:
     void modifiedChanged(bool modified);
     void titleChanged(const QString& title);
@@ -153,4 +161,5 @@ private:
     QString m_pathName;
     QString m_title;
     QPointer<QWidget> m_pWindow;
+    std::optional<FileStamp> m_fileStamp;
 };

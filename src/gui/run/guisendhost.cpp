@@ -67,3 +67,22 @@ void CGuiSendHost::ReportRecordOutcome(const RecordOutcome& outcome)
 {
     OnUiThread([&outcome](CSendUi& ui) { ui.RecordFinished(outcome); });
 }
+
+void CGuiSendHost::ShowAttemptError(const std::string& reason)
+{
+    OnUiThread([&reason](CSendUi& ui) { ui.ShowAttemptError(reason); });
+}
+
+bool CGuiSendHost::BeginAttempt()
+{
+    bool begin = false;
+    OnUiThread([&begin](CSendUi& ui) { begin = ui.BeginAttempt(); });
+    return begin;
+}
+
+bool CGuiSendHost::AttemptFailed()
+{
+    bool goOn = true;
+    OnUiThread([&goOn](CSendUi& ui) { goOn = ui.AttemptFailed(); });
+    return goOn;
+}

@@ -21,6 +21,11 @@ public:
     virtual void ShowMessage(const std::string& text) = 0;
     // How the record at the run cursor ended (see CSendHost::ReportRecordOutcome).
     virtual void RecordFinished(const RecordOutcome& /*outcome*/) {}
+    // Why the last attempt failed; the default shows nothing.
+    virtual void ShowAttemptError(const std::string& /*reason*/) {}
+    // An attempt on the record at the cursor begins / the attempt failed (CSendHost).
+    virtual bool BeginAttempt() { return true; }
+    virtual bool AttemptFailed() { return true; }
 };
 
 // The send loop's host in the GUI: called on the worker thread, it carries every request over to
@@ -47,6 +52,10 @@ public:
     void ShowMessage(const std::string& text) override;
     void ShowTransportNotice(const std::string& text) override;
     void ReportRecordOutcome(const RecordOutcome& outcome) override;
+    void ShowAttemptError(const std::string& reason) override;
+    // Once detached no attempt begins.
+    bool BeginAttempt() override;
+    bool AttemptFailed() override;
 
 private:
     // Runs `request` on the context's thread and waits for it; does nothing once detached.

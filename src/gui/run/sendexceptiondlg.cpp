@@ -147,6 +147,8 @@ void CSendExceptionDlg::InitDialog()
     const qsizetype marker = message.indexOf(QStringLiteral("%s"));
     if (marker >= 0)
         message.replace(marker, 2, FromBytes(m_strAddress));
+    if (!m_strReason.empty())
+        message += QLatin1Char('\n') + FromBytes(m_strReason);
     m_pMessage->setText(message);
 
     m_pYes->setDefault(defaultButton == m_pYes);

@@ -28,6 +28,9 @@ public:
 
     // The failed record's address (bytes), shown in the message.
     void SetAddress(const std::string& address) { m_strAddress = address; }
+    // Why the last attempt failed (the step and the server's words), shown on a line under the
+    // message; empty shows nothing.
+    void SetReason(const std::string& reason) { m_strReason = reason; }
 
     // Dialog data, filled when the dialog opens.
     QString m_strDefault;      // caption of the default button
@@ -55,6 +58,7 @@ private:
     void Answer(int answer);
 
     std::string m_strAddress;
+    std::string m_strReason;
     QLabel* m_pMessage;
     QLabel* m_pDefaultValue;
     QLabel* m_pTimeValue;

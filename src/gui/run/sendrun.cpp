@@ -18,6 +18,7 @@
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
 #include "run/dryrundelivery.h"
+#include "run/documentclaim.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
 #include "run/sendtexts.h"
@@ -150,6 +151,7 @@ void CSendRun::StopWorker()
     m_worker.join();
     FlushPendingSent();
     FinishJournal(false);
+    m_pClaim.reset();
     HideProgress();
 }
 
@@ -161,6 +163,7 @@ void CSendRun::OnWorkerFinished(const SendRunResult& result)
     m_result = result;
     FlushPendingSent();
     FinishJournal(true);
+    m_pClaim.reset();
     HideProgress();
     emit finished();
 }
@@ -180,11 +183,21 @@ std::optional<std::string> CSendRun::NextRecord(bool reset)
         // Counted when the run reaches the list (after the lock wait), as the loop will see it.
         m_bCounted = true;
         m_nTotal = ActiveRecordCount(m_pRecords->List()) - static_cast<int>(m_heldBack.size());
+        for (const std::size_t index : m_leftOut) {
+            const CRecordList& list = m_pRecords->List();
+            if (index < list.GetCount() && list.GetRecord(index).active != 0 && !list.GetRecord(index).text.empty() &&
+                m_heldBack.count(index) == 0)
+                --m_nTotal;
+        }
         UpdateProgress();
     }
     std::optional<std::string> text = m_pRecords->GetNextActiveRecord(reset);
-    while (text && m_heldBack.count(static_cast<std::size_t>(m_pRecords->List().Cursor())) > 0) {
-        SkipHeldBack(static_cast<std::size_t>(m_pRecords->List().Cursor()));
+    while (text) {
+        const auto index = static_cast<std::size_t>(m_pRecords->List().Cursor());
+        if (m_heldBack.count(index) > 0)
+            SkipHeldBack(index);
+        else if (m_leftOut.count(index) == 0)
+            break;
         text = m_pRecords->GetNextActiveRecord(false);
     }
     return text;
@@ -227,6 +240,93 @@ void CSendRun::RecordFinished(const RecordOutcome& outcome)
                          outcome.attempts, reply);
 }
 
+void CSendRun::HoldClaim(std::unique_ptr<CDocumentClaim> claim)
+{
+    m_pClaim = std::move(claim);
+}
+
+void CSendRun::MarkSentBeforeRun(const std::vector<std::size_t>& indexes)
+{
+    if (!m_pRecords)
+        return;
+    // The marks of a run: the document's modified flag stays as it is.
+    m_pRecords->ChangeRecords([&indexes](CRecordList& list) {
+        for (const std::size_t index : indexes) {
+            if (index < list.GetCount()) {
+                list.SetSent(index, 1);
+                list.SetActive(index, 0);
+            }
+        }
+    });
+    for (const std::size_t index : indexes) {
+        if (index < m_pRecords->List().GetCount())
+            JournalMark(index, true, true);
+    }
+}
+
+bool CSendRun::OpenJournal()
+{
+    if (m_documentPath.empty() || m_bJournalFailed || !m_pRecords)
+        return false;
+    // Opened at the first attempt: by then the run holds the mail lock, so no other run of this
+    // document (another program's included) is writing the journal.
+    if (!m_journal.IsOpen() && !m_journal.Open(m_documentPath, &m_journalError)) {
+        m_bJournalFailed = true;
+        return false;
+    }
+    return true;
+}
+
+// The first failed journal write stops the run: a mail whose mark could not be kept might be
+// sent again by the next run.
+bool CSendRun::JournalFailure()
+{
+    if (!m_bJournalFailureShown) {
+        m_bJournalFailureShown = true;
+        ShowMessage(m_journalError + ": no further mark can be kept, so the run stops");
+    }
+    return false;
+}
+
+bool CSendRun::BeginAttempt()
+{
+    FlushPendingSent();
+    if (m_documentPath.empty() || !m_pRecords)
+        return true;  // a document without a file keeps its marks in memory only
+    if (m_bJournalFailed)
+        return JournalFailure();
+    const std::ptrdiff_t cursor = m_pRecords->List().Cursor();
+    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_pRecords->List().GetCount())
+        return true;
+    const auto index = static_cast<std::size_t>(cursor);
+    if (!OpenJournal())
+        return JournalFailure();
+    if (!m_journal.AppendAttemptStart(index, m_pRecords->List().GetRecord(index).text)) {
+        m_bJournalFailed = true;
+        m_journalError = m_journal.LastError();
+        return JournalFailure();
+    }
+    m_bJournalWritten = true;
+    m_openAttempt = index;
+    return true;
+}
+
+bool CSendRun::AttemptFailed()
+{
+    if (!m_openAttempt || !m_pRecords)
+        return !m_bJournalFailed || m_documentPath.empty() || JournalFailure();
+    const std::size_t index = *m_openAttempt;
+    m_openAttempt.reset();
+    if (index >= m_pRecords->List().GetCount() || !OpenJournal())
+        return !m_bJournalFailed || JournalFailure();
+    if (!m_journal.AppendAttemptFailed(index, m_pRecords->List().GetRecord(index).text)) {
+        m_bJournalFailed = true;
+        m_journalError = m_journal.LastError();
+        return JournalFailure();
+    }
+    return true;
+}
+
 void CSendRun::MarkRecord(RecordMark mark, int value)
 {
     if (!m_pRecords)
@@ -239,6 +339,7 @@ void CSendRun::MarkRecord(RecordMark mark, int value)
     if (mark == RecordMark::Sent && value != 0) {
         FlushPendingSent();
         m_pendingSent = index;
+        m_openAttempt.reset();
         return;
     }
     if (mark == RecordMark::Active && value != 0) {
@@ -256,9 +357,19 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 {
     CSendExceptionDlg dialog(m_pFrame.data());
     dialog.SetAddress(address);
+    dialog.SetReason(m_strLastFailure);
+    m_strLastFailure.clear();
     const int answer = dialog.exec();
     ApplyToolTipSetting();
     return answer == CSendExceptionDlg::kNo ? FailureAnswer::Stop : FailureAnswer::Continue;
+}
+
+void CSendRun::ShowAttemptError(const std::string& reason)
+{
+    // The status bar shows it through the pause, until the next attempt's status replaces it.
+    m_strLastFailure = reason;
+    if (!reason.empty())
+        ShowStatus(reason);
 }
 
 void CSendRun::ShowMessage(const std::string& text)
@@ -268,18 +379,14 @@ void CSendRun::ShowMessage(const std::string& text)
 
 void CSendRun::JournalMark(std::size_t index, bool sent, bool deactivated)
 {
-    if (m_documentPath.empty() || m_bJournalFailed || !m_pRecords)
+    if (!OpenJournal())
         return;
-    // Opened at the first mark: by then the run holds the mail lock, so no other run of this
-    // document (another program's included) is writing the journal.
-    if (!m_journal.IsOpen() && !m_journal.Open(m_documentPath)) {
+    if (!m_journal.Append(index, m_pRecords->List().GetRecord(index).text, sent, deactivated)) {
         m_bJournalFailed = true;
-        return;
-    }
-    if (!m_journal.Append(index, m_pRecords->List().GetRecord(index).text, sent, deactivated))
-        m_bJournalFailed = true;
-    else
+        m_journalError = m_journal.LastError();
+    } else {
         m_bJournalWritten = true;
+    }
 }
 
 void CSendRun::FlushPendingSent()
@@ -297,7 +404,9 @@ void CSendRun::FinishJournal(bool mayWriteDocument)
     if (!m_journal.IsOpen())
         return;
     if (!m_bJournalWritten) {
-        (void)m_journal.RemoveAndClose();
+        // Records left uncertain by an earlier run stay in it.
+        m_journal.Close();
+        (void)RemoveMarkJournal(m_documentPath);
         return;
     }
     m_journal.Close();

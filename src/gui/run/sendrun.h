@@ -8,6 +8,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <vector>
 #include <thread>
 
 #include "check/preflight.h"
@@ -19,6 +20,7 @@
 #include "run/sendworker.h"
 #include "transport/sendmail.h"
 
+class CDocumentClaim;
 class CMailDelivery;
 class CQuilleryDoc;
 class CRecordListModel;
@@ -74,6 +76,13 @@ public:
     const CRunReport& Report() const { return m_report; }
     // The run log's path, empty when the run writes none.
     const std::string& RunLogPath() const { return m_runLog.Path(); }
+    // Records of an earlier run that may have been mailed (see CMarkJournal), before Start:
+    // LeaveOut keeps the run from mailing them; MarkSentBeforeRun marks them sent and inactive
+    // (journalled like a delivery).
+    void LeaveOut(std::set<std::size_t> indexes) { m_leftOut = std::move(indexes); }
+    void MarkSentBeforeRun(const std::vector<std::size_t>& indexes);
+    // The run's hold on its document file, kept until the run has ended.
+    void HoldClaim(std::unique_ptr<CDocumentClaim> claim);
 
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
@@ -88,12 +97,17 @@ private:
     std::optional<std::string> NextRecord(bool reset) override;
     void MarkRecord(RecordMark mark, int value) override;
     FailureAnswer AskAfterFailure(const std::string& address) override;
+    void ShowAttemptError(const std::string& reason) override;
     void ShowMessage(const std::string& text) override;
     void RecordFinished(const RecordOutcome& outcome) override;
+    bool BeginAttempt() override;
+    bool AttemptFailed() override;
 
     void OpenRunLog();
     void SkipHeldBack(std::size_t index);
     void StopWorker();
+    bool OpenJournal();
+    bool JournalFailure();
     void OnWorkerFinished(const SendRunResult& result);
     void JournalMark(std::size_t index, bool sent, bool deactivated);
     void FlushPendingSent();
@@ -121,6 +135,12 @@ private:
     CMarkJournal m_journal;
     bool m_bJournalFailed = false;
     bool m_bJournalWritten = false;
+    bool m_bJournalFailureShown = false;
+    std::string m_journalError;
+    // The record whose attempt began and has no outcome yet.
+    std::optional<std::size_t> m_openAttempt;
+    std::set<std::size_t> m_leftOut;
+    std::unique_ptr<CDocumentClaim> m_pClaim;
     // A delivered record is marked sent and then deactivated; the two go into one entry.
     std::optional<std::size_t> m_pendingSent;
 
@@ -131,6 +151,7 @@ private:
 
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;
+    std::string m_strLastFailure;  // why the last attempt failed, for the prompt
     int m_nTotal = 0;
     int m_nDone = 0;
 };

@@ -17,6 +17,7 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
+#include "settings/accountgroup.h"
 #include "settings/numberfield.h"
 
 namespace {
@@ -55,6 +56,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pPause(NumberEdit(QStringLiteral("pauseBetweenMails")))
     , m_pMailsPerHour(NumberEdit(QStringLiteral("mailsPerHour")))
     , m_pConfirmSend(new QCheckBox(QStringLiteral("&Confirm before sending")))
+    , m_pAccount(new CAccountGroup(m_pMailServer))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -101,6 +103,7 @@ void COptionsDlg::BuildLayout()
 
     auto* left = new QVBoxLayout;
     left->addWidget(server);
+    left->addWidget(m_pAccount);
     left->addWidget(send);
     left->addWidget(exception);
     left->addLayout(logRow);
@@ -158,6 +161,7 @@ void COptionsDlg::WriteControls()
     m_pPause->setText(QString::number(m_nPauseBetweenMails));
     m_pMailsPerHour->setText(QString::number(m_nMailsPerHour));
     m_pConfirmSend->setChecked(m_bConfirmSend);
+    m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser), QString::fromStdString(m_strFingerprint));
 }
 
 bool COptionsDlg::ReadControls()
@@ -201,6 +205,10 @@ bool COptionsDlg::ReadControls()
         return refuse(m_pMailsPerHour, positive);
     m_nMailsPerHour = *perHour;
     m_bConfirmSend = m_pConfirmSend->isChecked();
+    m_nSecurity = m_pAccount->Security();
+    m_strUser = m_pAccount->User().toStdString();
+    m_strPassword = m_pAccount->Password();
+    m_strFingerprint = m_pAccount->Fingerprint().toStdString();
     return true;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include <QDialog>
+#include <QString>
 #include <string>
 
+class CAccountGroup;
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
@@ -30,6 +32,10 @@ public:
     int m_nPauseBetweenMails = 0;   // milliseconds, never negative
     int m_nMailsPerHour = 0;        // 0 = no limit, never negative
     bool m_bConfirmSend = true;
+    int m_nSecurity = 0;       // "Account"/"Security": 0 None, 1 STARTTLS, 2 TLS
+    std::string m_strUser;     // UTF-8; empty for no login
+    QString m_strPassword;     // a newly typed password, empty to keep the stored one
+    std::string m_strFingerprint;  // "Account"/"Certificate Fingerprint"
 
     // Puts the data members into the controls.
     void WriteControls();
@@ -57,6 +63,7 @@ public:
     QLineEdit* PauseEdit() const { return m_pPause; }
     QLineEdit* MailsPerHourEdit() const { return m_pMailsPerHour; }
     QCheckBox* ConfirmSendCheck() const { return m_pConfirmSend; }
+    CAccountGroup* AccountGroup() const { return m_pAccount; }
 
     void accept() override;
 
@@ -77,4 +84,5 @@ private:
     QLineEdit* m_pPause;
     QLineEdit* m_pMailsPerHour;
     QCheckBox* m_pConfirmSend;
+    CAccountGroup* m_pAccount;
 };

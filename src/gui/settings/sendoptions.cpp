@@ -3,6 +3,7 @@
 #include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "settings/optionsdlg.h"
+#include "settings/passwordstore.h"
 #include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
 
@@ -36,6 +37,12 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_nPauseBetweenMails = NotNegative(ReadIntWriteBack(kPauseBetweenMails));
     dialog.m_nMailsPerHour = NotNegative(ReadIntWriteBack(kMailsPerHour));
     dialog.m_bConfirmSend = ReadIntWriteBack(kConfirmSend) != 0;
+    const int security = ReadInt(kAccountSecurity);
+    const std::string user = ReadString(kAccountUser);
+    dialog.m_nSecurity = security;
+    dialog.m_strUser = user;
+    const std::string fingerprint = ReadString(kAccountCertificateFingerprint);
+    dialog.m_strFingerprint = fingerprint;
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -63,6 +70,17 @@ bool RunSendOptions(QWidget* parent)
         optionsSaved = WriteInt(kPauseBetweenMails, dialog.m_nPauseBetweenMails) && optionsSaved;
         optionsSaved = WriteInt(kMailsPerHour, dialog.m_nMailsPerHour) && optionsSaved;
         optionsSaved = WriteInt(kConfirmSend, dialog.m_bConfirmSend ? 1 : 0) && optionsSaved;
+        // The account keys appear only once someone sets them, so a classic setup keeps its file.
+        if (dialog.m_nSecurity != security)
+            optionsSaved = WriteInt(kAccountSecurity, dialog.m_nSecurity) && optionsSaved;
+        if (dialog.m_strUser != user)
+            optionsSaved = WriteString(kAccountUser, dialog.m_strUser) && optionsSaved;
+        if (dialog.m_strFingerprint != fingerprint)
+            optionsSaved = WriteString(kAccountCertificateFingerprint, dialog.m_strFingerprint) && optionsSaved;
+        QString keyError;
+        if (!dialog.m_strPassword.isEmpty() && !dialog.m_strUser.empty() &&
+            !WriteSmtpPassword(QString::fromStdString(dialog.m_strUser), dialog.m_strPassword, &keyError))
+            ShowMessage(parent, keyError);
         // The user pressed OK believing the values kept; a lost value must not pass silently.
         if (!transportSaved)
             ShowMessage(parent, QStringLiteral("The mail server and the sender address could not be saved."));

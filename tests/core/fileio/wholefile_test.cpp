@@ -2,10 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
+#include <string>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -121,6 +127,88 @@ TEST_F(WholeFileTest, ReadsAnEmptyFile) {
     std::string bytes = "stale";
     ASSERT_TRUE(ReadWholeFile(Path("empty"), bytes));
     EXPECT_EQ(bytes, "");
+}
+
+}  // namespace
+
+namespace {
+
+void WriteFileBytesForTest(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+// Only plain files are read: an endless device, a pipe without writer or a folder is refused at
+// once with one reason, and nothing past the bound is read.
+TEST_F(WholeFileTest, ReadRegularFileRefusesDevicesPipesFoldersAndOversizedFiles) {
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    fs::create_directory(Path("folder"));
+    struct Case {
+        std::string path;
+        std::size_t maxBytes;
+        std::string error;
+    };
+    WriteFileBytesForTest(Path("big"), std::string(101, 'x'));
+    const Case cases[] = {
+        {"/dev/zero", kMaxRegularFileBytes, "/dev/zero: not a regular file"},
+        {Path("pipe"), kMaxRegularFileBytes, Path("pipe") + ": not a regular file"},
+        {Path("folder"), kMaxRegularFileBytes, Path("folder") + ": not a regular file"},
+        {Path("big"), 100, Path("big") + ": File too large"},
+        {Path("missing"), kMaxRegularFileBytes, Path("missing") + ": No such file or directory"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        std::string bytes = "kept";
+        std::string error;
+        EXPECT_FALSE(ReadRegularFile(c.path, bytes, &error, c.maxBytes));
+        EXPECT_EQ(error, c.error);
+        EXPECT_EQ(bytes, "kept");
+    }
+    std::string bytes;
+    ASSERT_TRUE(ReadRegularFile(Path("big"), bytes, nullptr, 101));
+    EXPECT_EQ(bytes, std::string(101, 'x'));
+}
+
+// Writing never replaces something that is not a plain file (a device, a pipe) by a file.
+TEST_F(WholeFileTest, WriteRefusesToReplaceAPipe) {
+    ASSERT_EQ(mkfifo(Path("pipe").c_str(), 0600), 0);
+    std::string error;
+    EXPECT_FALSE(WriteFileAtomically(Path("pipe"), "x", &error));
+    EXPECT_EQ(error, Path("pipe") + ": not a regular file");
+    struct stat info {};
+    ASSERT_EQ(lstat(Path("pipe").c_str(), &info), 0);
+    EXPECT_TRUE(S_ISFIFO(info.st_mode));
+    EXPECT_EQ(Entries(), std::vector<std::string>{"pipe"});
+}
+
+// A save killed while it writes leaves nothing behind once the next save has run: the bytes go
+// to an unnamed file, and named leftovers of dead writers are cleared.
+TEST_F(WholeFileTest, KilledSaveFollowedByASaveLeavesNoTemporaryFile) {
+    const std::string target = Path("doc.qlr");
+    WriteFileBytesForTest(target, "old");
+    const std::string big(64u << 20, 'b');
+    for (int round = 0; round < 3; ++round) {
+        const pid_t writer = fork();
+        ASSERT_GE(writer, 0);
+        if (writer == 0) {
+            for (;;) (void)WriteFileAtomically(target, big);
+        }
+        usleep(20000 + 40000 * round);
+        kill(writer, SIGKILL);
+        int status = 0;
+        ASSERT_EQ(waitpid(writer, &status, 0), writer);
+    }
+    // What a writer killed between naming its temporary and renaming it (or an older program)
+    // leaves: a temporary named after a process that is gone.
+    const pid_t gone = fork();
+    ASSERT_GE(gone, 0);
+    if (gone == 0) _exit(0);
+    ASSERT_EQ(waitpid(gone, nullptr, 0), gone);
+    WriteFileBytesForTest(target + ".tmp" + std::to_string(gone) + "-0", "leftover");
+    WriteFileBytesForTest(Path("other.qlr.tmp") + std::to_string(gone) + "-0", "not ours");
+
+    ASSERT_TRUE(WriteFileAtomically(target, "new"));
+    EXPECT_EQ(Read(target), "new");
+    EXPECT_EQ(Entries(), (std::vector<std::string>{"doc.qlr", "other.qlr.tmp" + std::to_string(gone) + "-0"}));
 }
 
 }  // namespace

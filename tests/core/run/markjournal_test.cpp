@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <vector>
 #include <string>
 
 #include <unistd.h>
@@ -8,6 +10,7 @@
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "fileio/wholefile.h"
+#include "run/documentclaim.h"
 #include "run/markjournal.h"
 #include "testenvironment.h"
 
@@ -143,6 +146,181 @@ TEST(FoldMarkJournal, LeavesAJournalThatARunStillHolds)
     CMarkJournal second;
     EXPECT_FALSE(second.Open(doc));
     EXPECT_TRUE(running.RemoveAndClose());
+    EXPECT_FALSE(Exists(MarkJournalPath(doc)));
+}
+
+}  // namespace
+
+namespace {
+
+// An attempt that began and has no outcome (sent, deactivated or failed) after it leaves its
+// record uncertain; an outcome settles it, and so does a later mark of the record.
+TEST(MarkJournal, AttemptWithoutOutcomeLeavesTheRecordUncertain)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    {
+        CMarkJournal journal;
+        ASSERT_TRUE(journal.Open(doc));
+        ASSERT_TRUE(journal.AppendAttemptStart(0, "Ann;a@x"));
+        ASSERT_TRUE(journal.Append(0, "Ann;a@x", true, true));
+        ASSERT_TRUE(journal.AppendAttemptStart(1, "Bob;b@x"));
+        ASSERT_TRUE(journal.AppendAttemptFailed(1, "Bob;b@x"));
+        ASSERT_TRUE(journal.AppendAttemptStart(1, "Bob;b@x"));  // the second attempt was in flight
+        ASSERT_TRUE(journal.AppendAttemptStart(2, "changed"));  // another record's text
+    }
+    CRecordList list = ThreeRecords();
+    std::vector<std::size_t> uncertain;
+    EXPECT_EQ(ApplyMarkJournal(doc, list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{1});
+    EXPECT_EQ(list.GetRecord(1).active, 1);
+    EXPECT_EQ(list.GetRecord(1).sent, 0);
+
+    // The run that reads it through its own locked handle sees the same, and at its end keeps
+    // only the uncertain record in the journal.
+    CMarkJournal journal;
+    ASSERT_TRUE(journal.Open(doc));
+    CRecordList again = ThreeRecords();
+    EXPECT_EQ(journal.ApplyTo(again, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{1});
+    EXPECT_EQ(again.GetRecord(0).sent, 1);
+    ASSERT_TRUE(journal.Finish(again, uncertain));
+    EXPECT_FALSE(journal.IsOpen());
+    std::string kept;
+    ASSERT_TRUE(ReadWholeFile(MarkJournalPath(doc), kept));
+    EXPECT_EQ(kept.substr(0, 17), "QUILLERY-MARKS 1\n");
+    EXPECT_EQ(kept.substr(17, 4), "1 B ");
+    EXPECT_EQ(std::count(kept.begin(), kept.end(), '\n'), 2);
+
+    // Settled (nothing uncertain): the journal goes.
+    CMarkJournal last;
+    ASSERT_TRUE(last.Open(doc));
+    ASSERT_TRUE(last.Append(1, "Bob;b@x", true, true));
+    ASSERT_TRUE(last.Finish(again, {}));
+    EXPECT_FALSE(Exists(MarkJournalPath(doc)));
+}
+
+// Opening the document through a link finds the same journal; a second run through the other
+// name cannot take it.
+TEST(MarkJournal, EveryLinkToTheDocumentNamesOneJournal)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    std::ofstream(doc) << "x";
+    ASSERT_EQ(symlink(doc.c_str(), folder.File("link.qlr").c_str()), 0);
+    EXPECT_EQ(MarkJournalPath(folder.File("link.qlr")), MarkJournalPath(doc));
+    CMarkJournal first;
+    ASSERT_TRUE(first.Open(folder.File("link.qlr")));
+    CMarkJournal second;
+    std::string error;
+    EXPECT_FALSE(second.Open(doc, &error));
+    EXPECT_EQ(error, MarkJournalPath(doc) + ": in use by another mailing run");
+}
+
+// A run that gives up before it starts removes the journal it created, and only that one.
+TEST(MarkJournal, DiscardRemovesOnlyAFreshEmptyJournal)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    CMarkJournal fresh;
+    ASSERT_TRUE(fresh.Open(doc));
+    fresh.Discard();
+    EXPECT_FALSE(Exists(MarkJournalPath(doc)));
+
+    CMarkJournal earlier;
+    ASSERT_TRUE(earlier.Open(doc));
+    ASSERT_TRUE(earlier.Append(0, "Ann;a@x", true, true));
+    earlier.Close();
+    CMarkJournal reopened;
+    ASSERT_TRUE(reopened.Open(doc));
+    reopened.Discard();
+    EXPECT_TRUE(Exists(MarkJournalPath(doc)));
+}
+
+// The document itself is claimed: through a symbolic link, a hard link or its own name, one
+// run at a time; a device is no document.
+TEST(DocumentClaim, OneRunPerDocumentWhateverItsName)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    std::ofstream(doc) << "x";
+    ASSERT_EQ(symlink(doc.c_str(), folder.File("soft.qlr").c_str()), 0);
+    ASSERT_EQ(link(doc.c_str(), folder.File("hard.qlr").c_str()), 0);
+    CDocumentClaim first;
+    ASSERT_TRUE(first.Claim(doc));
+    for (const std::string name : {"mailing.qlr", "soft.qlr", "hard.qlr"}) {
+        CDocumentClaim other;
+        std::string error;
+        EXPECT_FALSE(other.Claim(folder.File(name), &error)) << name;
+        EXPECT_EQ(error, folder.File(name) + ": in use by another mailing run");
+    }
+    first.Release();
+    CDocumentClaim after;
+    EXPECT_TRUE(after.Claim(folder.File("hard.qlr")));
+
+    CDocumentClaim device;
+    std::string error;
+    EXPECT_FALSE(device.Claim("/dev/zero", &error));
+    EXPECT_EQ(error, "/dev/zero: not a regular file");
+}
+
+// A document replaced by rename (a run's final save) after it was opened: the claim follows the
+// name to the new file rather than holding the old one.
+TEST(DocumentClaim, HoldsTheFileTheNameNamesAfterARename)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    std::ofstream(doc) << "old";
+    CDocumentClaim claim;
+    ASSERT_TRUE(claim.Claim(doc));
+    ASSERT_TRUE(WriteFileAtomically(doc, "new"));
+    claim.Release();
+    ASSERT_TRUE(claim.Claim(doc));
+    CDocumentClaim other;
+    EXPECT_FALSE(other.Claim(doc));
+}
+
+}  // namespace
+
+namespace {
+
+// Folding on open and removing after a save put every mark into the document, but an uncertain
+// record is no mark: the journal keeps it, and only it.
+TEST(FoldMarkJournal, KeepsUncertainRecordsInTheJournal)
+{
+    CRunTestFolder folder;
+    const std::string doc = folder.File("mailing.qlr");
+    {
+        CDocumentData data;
+        data.records.Assign(ThreeRecords().Records());
+        ASSERT_TRUE(SaveDocumentFile(doc, data));
+        CMarkJournal journal;
+        ASSERT_TRUE(journal.Open(doc));
+        ASSERT_TRUE(journal.AppendAttemptStart(0, "Ann;a@x"));
+        ASSERT_TRUE(journal.Append(0, "Ann;a@x", true, true));
+        ASSERT_TRUE(journal.AppendAttemptStart(2, "Cid;c@x"));
+    }
+    CDocumentData opened;
+    ASSERT_TRUE(LoadDocumentFile(doc, opened));
+    EXPECT_EQ(FoldMarkJournal(doc, opened), JournalStatus::Applied);
+    EXPECT_EQ(opened.records.GetRecord(0).sent, 1);
+    CRecordList list = ThreeRecords();
+    std::vector<std::size_t> uncertain;
+    EXPECT_EQ(ApplyMarkJournal(doc, list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{2});
+    EXPECT_EQ(list.GetRecord(0).sent, 0);  // that mark went into the document
+
+    ASSERT_TRUE(RemoveMarkJournal(doc));
+    EXPECT_EQ(ApplyMarkJournal(doc, list, nullptr, nullptr, &uncertain), JournalStatus::Applied);
+    EXPECT_EQ(uncertain, std::vector<std::size_t>{2});
+
+    // Once settled (here: the record failed its attempt), a save removes the journal.
+    {
+        CMarkJournal journal;
+        ASSERT_TRUE(journal.Open(doc));
+        ASSERT_TRUE(journal.AppendAttemptFailed(2, "Cid;c@x"));
+    }
+    ASSERT_TRUE(RemoveMarkJournal(doc));
     EXPECT_FALSE(Exists(MarkJournalPath(doc)));
 }
 

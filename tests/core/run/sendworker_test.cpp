@@ -41,6 +41,16 @@ public:
     void ShowMessage(const std::string& text) override { events.push_back("message:" + text); }
     void ShowTransportNotice(const std::string& text) override { events.push_back("notice:" + text); }
     void ReportRecordOutcome(const RecordOutcome& outcome) override { outcomes.push_back(outcome); }
+    bool BeginAttempt() override
+    {
+        ++begun;
+        return begun != refuseBeginAt;
+    }
+    bool AttemptFailed() override
+    {
+        ++failedAttempts;
+        return true;
+    }
 
     std::vector<std::string> Messages() const
     {
@@ -57,6 +67,9 @@ public:
     std::vector<RecordOutcome> outcomes;
     int asked = 0;
     int stopAtAsk = 0;  // 0: always continue
+    int begun = 0;
+    int failedAttempts = 0;
+    int refuseBeginAt = 0;  // 0: never refuse
 };
 
 // Answers each attempt from a script (true = delivered); past its end, delivers.
@@ -64,6 +77,9 @@ class CScriptedDelivery : public CMailDelivery {
 public:
     bool Deliver(const PreparedMail& mail, CTransportHost*, std::string* error) override
     {
+        // An attempt that fails before the mail could go out (no connection) never calls it.
+        if (reachesData && beforeData && !beforeData())
+            return false;
         mails.push_back(mail);
         times.push_back(std::chrono::steady_clock::now());
         if (onAttempt)
@@ -82,6 +98,7 @@ public:
     std::vector<PreparedMail> mails;
     std::vector<std::chrono::steady_clock::time_point> times;
     std::function<void()> onAttempt;
+    bool reachesData = true;
 };
 
 class SendWorkerTest : public ::testing::Test {
@@ -243,16 +260,62 @@ TEST_F(SendWorkerTest, AbortBetweenAttemptsLeavesTheRecordAlone)
     EXPECT_EQ(result.failedCount, 0);
 }
 
-TEST_F(SendWorkerTest, AbortDuringTheLastAttemptStillCountsTheFailure)
+// An attempt cut short by the abort is no failure of its record: the record stays active and
+// unsent for the next run, and nobody is asked about it.
+TEST_F(SendWorkerTest, AbortDuringTheLastAttemptLeavesTheRecordAsItWas)
 {
     delivery.script = {false};
     delivery.onAttempt = [this] { sending = 0; };
     const SendRunResult result = Run(1, {{"Ann;a@x", 1, 0}, {"Bob;b@x", 1, 0}});
-    EXPECT_EQ(host.asked, 1);
-    EXPECT_EQ(result.failedCount, 1);
-    EXPECT_EQ(host.Messages(), (std::vector<std::string>{"Send aborted at user request",
-                                                         "Message sent, but not to all selected destinations."}));
+    EXPECT_EQ(host.asked, 0);
+    EXPECT_EQ(result.failedCount, 0);
+    EXPECT_EQ(result.end, SendRunEnd::Aborted);
+    EXPECT_EQ(host.Messages(), (std::vector<std::string>{"Send aborted at user request", "Message Sent!"}));
+    EXPECT_EQ(host.records.GetRecord(0).active, 1);
+    EXPECT_EQ(host.records.GetRecord(0).sent, 0);
     EXPECT_EQ(host.records.GetRecord(1).active, 1);
+    EXPECT_EQ(host.failedAttempts, 0);
+}
+
+// An attempt that failed before the mail could go out is not announced, so nothing about it is
+// uncertain; its failure is still reported.
+TEST_F(SendWorkerTest, AttemptThatNeverReachedTheServerIsNotAnnounced)
+{
+    delivery.script = {false};
+    delivery.reachesData = false;
+    const SendRunResult result = Run(1, {{"Ann;a@x", 1, 0}});
+    EXPECT_EQ(result.failedCount, 1);
+    EXPECT_EQ(host.begun, 0);
+    EXPECT_EQ(host.failedAttempts, 1);
+}
+
+// The server answered the data before the abort was seen: the record was delivered.
+TEST_F(SendWorkerTest, AbortAfterTheServerAcceptedMarksTheRecordSent)
+{
+    delivery.script = {true};
+    delivery.onAttempt = [this] { sending = 0; };
+    const SendRunResult result = Run(1, {{"Ann;a@x", 1, 0}, {"Bob;b@x", 1, 0}});
+    EXPECT_EQ(result.sentCount, 1);
+    EXPECT_EQ(host.records.GetRecord(0).sent, 1);
+    EXPECT_EQ(host.records.GetRecord(0).active, 0);
+    EXPECT_EQ(host.records.GetRecord(1).active, 1);
+}
+
+// Every attempt is announced before it starts and a failed one reported; a host that cannot
+// record an attempt stops the run before that mail goes out.
+TEST_F(SendWorkerTest, HostRefusingAnAttemptStopsTheRunBeforeTheMail)
+{
+    delivery.script = {false, true, true};
+    host.refuseBeginAt = 3;
+    const SendRunResult result = Run(2, {{"Ann;a@x", 1, 0}, {"Bob;b@x", 1, 0}});
+    EXPECT_EQ(delivery.mails.size(), 2u);
+    EXPECT_EQ(host.begun, 3);
+    EXPECT_EQ(host.failedAttempts, 1);
+    EXPECT_EQ(result.end, SendRunEnd::Stopped);
+    EXPECT_EQ(host.Messages(), (std::vector<std::string>{"Error while sending the message.."}));
+    EXPECT_EQ(host.records.GetRecord(0).sent, 1);
+    EXPECT_EQ(host.records.GetRecord(1).active, 1);
+    EXPECT_EQ(host.records.GetRecord(1).sent, 0);
 }
 
 TEST_F(SendWorkerTest, LockHeldElsewhereTimesOutWithNoMutexMessage)

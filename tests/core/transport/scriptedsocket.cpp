@@ -1,5 +1,7 @@
 #include "scriptedsocket.h"
 
+#include "transport/tlschannel.h"
+
 SocketStatus CScriptedSocket::Connect(const std::string& host, const std::string& service) {
     log.push_back("connect " + host + " " + service);
     if (connectResults.empty()) return SocketStatus::Ok;
@@ -31,11 +33,22 @@ SocketStatus CScriptedSocket::PutDataFlush() {
 }
 
 SocketStatus CScriptedSocket::GetHostName(std::string* name) {
-    *name = "client.example.org";
+    *name = hostName;
     return SocketStatus::Ok;
 }
 
 SocketStatus CScriptedSocket::Close() {
     log.push_back("close");
     return SocketStatus::Ok;
+}
+
+SocketStatus CScriptedSocket::GetLocalAddressLiteral(std::string* literal) {
+    if (localLiteral.empty()) return SocketStatus::NotConnected;
+    *literal = localLiteral;
+    return SocketStatus::Ok;
+}
+
+SocketStatus CScriptedSocket::StartTls(const CTlsPolicy& policy, Deadline) {
+    log.push_back("starttls " + policy.host + (policy.fingerprint.empty() ? "" : " pin"));
+    return tlsResult;
 }

@@ -20,12 +20,20 @@ public:
     [[nodiscard]] SocketStatus PutDataFlush() override;
     [[nodiscard]] SocketStatus GetHostName(std::string* name) override;
     SocketStatus Close() override;
+    [[nodiscard]] SocketStatus GetLocalAddressLiteral(std::string* literal) override;
+    // Logs "starttls HOST" (and " pin" with a fingerprint) and answers tlsResult.
+    [[nodiscard]] SocketStatus StartTls(const CTlsPolicy& policy, Deadline deadline) override;
+    [[nodiscard]] std::string TlsReason() const override { return tlsReason; }
 
     std::vector<std::string> log;
     std::deque<SocketStatus> connectResults;  // popped per Connect; Ok once empty
     SocketStatus endOfReplies = SocketStatus::Closed;
     int failPutFrom = -1;  // PutData calls from this index on (0-based) fail with Closed
     bool failBuffered = false;
+    std::string hostName = "client.example.org";
+    std::string localLiteral;  // empty: the socket tells none
+    SocketStatus tlsResult = SocketStatus::Ok;
+    std::string tlsReason;
 
 private:
     std::string m_replies;

@@ -116,21 +116,21 @@ TEST_F(SendMailTest, ScriptedFailures) {
     struct Case {
         const char* name;
         std::vector<std::string> steps;
-        const char* error;
+        std::string error;
     };
     const Case cases[] = {
         {"refused_recipient",
          {"send:220-first\\r\\n220 second\\r\\n", "line", "send:250 hi\\r\\n", "line", "send:250 ok\\r\\n", "line",
           "send:550 no such user\\r\\n", "line", "close"},
-         "RCPT failed: the server answered 550, expected 250"},
+         "RCPT failed: the server answered 550, expected 250: \"550 no such user\""},
         {"dropped_after_greeting", {"send:220 hi\\r\\n", "line", "close"}, "HELO failed: connection closed by the server"},
         {"never_answers", {"hang"}, "greeting failed: connection timed out"},
         {"reply_without_lf", {"send:220 hi", "hang"}, "greeting failed: connection timed out"},
-        {"garbage_code", {"send:hello\\r\\n", "line", "close"}, "greeting failed: the server answered 0, expected 220"},
+        {"garbage_code", {"send:hello\\r\\n", "line", "close"}, "greeting failed: the server answered 0, expected 220: \"hello\""},
         {"endless_continuation", {"repeat:5000:220-more\\r\\n", "line", "close"},
          "greeting failed: the reply has too many lines"},
         {"overlong_refusal", {"send:220 hi\\r\\n", "line", "send:554", "repeat:20000:xxxxxxxxxx", "send:\\r\\n", "line",
-          "close"}, "HELO failed: the server answered 554, expected 250"},
+          "close"}, "HELO failed: the server answered 554, expected 250: \"554" + std::string(300 - 3, 'x') + "...\""},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -29,8 +29,14 @@ const Case kCases[] = {
     {"dot_after_bare_lf_doubled", "H: v\r\n\r\na\n.b", "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
     {"bare_lf_ending_gets_full_mark", "H: v\r\n\r\nwrapped\n", "H: v\r\n\r\nwrapped\r\n.\r\n"},
     {"cr_run_shrinks_in_body", "H: v\r\n\r\na\r\r\r\nb", "H: v\r\n\r\na\r\nb\r\n.\r\n"},
-    {"bare_cr_kept", "H: v\r\n\r\na\rb", "H: v\r\n\r\na\rb\r\n.\r\n"},
-    {"ends_in_cr", "H: v\r\n\r\na\r", "H: v\r\n\r\na\r\r\n.\r\n"},
+    {"bare_cr_becomes_crlf", "H: v\r\n\r\na\rb", "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"ends_in_cr", "H: v\r\n\r\na\r", "H: v\r\n\r\na\r\n.\r\n"},
+    {"bare_cr_run_is_one_line_end", "H: v\r\n\r\na\r\r\rb", "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"dot_after_bare_cr_doubled", "H: v\r\n\r\na\r.b", "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    // A field value that would end the data and start a second mail on a receiver taking a
+    // bare CR for a line end.
+    {"cr_smuggling_value", "H: v\r\n\r\na\r.\rMAIL FROM:<x>", "H: v\r\n\r\na\r\n..\r\nMAIL FROM:<x>\r\n.\r\n"},
+    {"bare_cr_in_header", "A: 1\rB: 2\r\n\r\nx", "A: 1\r\nB: 2\r\n\r\nx\r\n.\r\n"},
     {"crcrlf_in_header_dropped", "A: 1\r\r\nB: 2\r\n\r\nbody", "A: 1B: 2\r\n\r\nbody\r\n.\r\n"},
     {"dot_after_dropped_header_crcrlf", "A\r\r\n.B\r\n\r\nx", "A..B\r\n\r\nx\r\n.\r\n"},
     {"crcrlf_without_header_end_shrinks", "A\r\r\nB", "A\r\nB\r\n.\r\n"},
@@ -53,7 +59,16 @@ std::string ReferenceSmtpData(const std::string& m) {
             continue;
         }
         if (c == '\r') {
-            if (previous != '\r') out += '\r';
+            std::size_t next = i + 1;
+            while (next < m.size() && m[next] == '\r') ++next;
+            i = next - 1;
+            if (next < m.size() && m[next] == '\n') {
+                if (previous != '\r') out += '\r';
+            } else {
+                out += "\r\n";
+                previous = '\n';
+                continue;
+            }
         } else if (c == '\n') {
             if (previous != '\r') out += '\r';
             out += '\n';
@@ -63,7 +78,7 @@ std::string ReferenceSmtpData(const std::string& m) {
         }
         previous = c;
     }
-    return out + ((!m.empty() && m.back() == '\n') ? ".\r\n" : "\r\n.\r\n");
+    return out + ((!m.empty() && (m.back() == '\n' || m.back() == '\r')) ? ".\r\n" : "\r\n.\r\n");
 }
 
 // Texts of every mix: long clean stretches (which go out as views) between rare changes.
@@ -89,7 +104,7 @@ INSTANTIATE_TEST_SUITE_P(Rules, ToSmtpDataCases, ::testing::ValuesIn(kCases),
 
 // Whatever the text, the stream has only CR LF line ends and the end-of-data mark only at its end,
 // so no server can cut the mail short or wait for more.
-TEST(ToSmtpData, RandomTextsEndExactlyOnceWithoutBareLf) {
+TEST(ToSmtpData, RandomTextsEndExactlyOnceWithoutBareLfOrCr) {
     std::mt19937 random(11);
     const char alphabet[] = {'\r', '\n', '.', 'a', ' '};
     for (int round = 0; round < 2000; ++round) {
@@ -106,6 +121,9 @@ TEST(ToSmtpData, RandomTextsEndExactlyOnceWithoutBareLf) {
         for (std::size_t i = 0; i < data.size(); ++i) {
             if (data[i] == '\n') {
                 ASSERT_TRUE(i > 0 && data[i - 1] == '\r') << "bare LF at " << i;
+            }
+            if (data[i] == '\r') {
+                ASSERT_TRUE(i + 1 < data.size() && data[i + 1] == '\n') << "bare CR at " << i;
             }
         }
     }

@@ -45,7 +45,7 @@ TEST(SmtpSession, RefusedRecipientEndsWithQuitAndNoData) {
     CScriptedSocket socket("220 ready\r\n250 hi\r\n250 ok\r\n550 no such user\r\n");
     std::string error;
     EXPECT_FALSE(Deliver(socket, "ann@example.org bob@example.org", &error));
-    EXPECT_EQ(error, "RCPT failed: the server answered 550, expected 250");
+    EXPECT_EQ(error, "RCPT failed: the server answered 550, expected 250: \"550 no such user\"");
     EXPECT_EQ(socket.log, (Log{"connect mail.example.org smtp", "put HELO client.example.org\r\n",
                                "put MAIL From:<me@example.org>\r\n", "put RCPT To: <ann@example.org>\r\n",
                                "put QUIT\r\n", "close"}));
@@ -235,4 +235,30 @@ TEST(SmtpSession, DeliverMessageStreamsTheDataTransform) {
         if (entry.rfind("buffered ", 0) == 0) streamed += entry.substr(9);
     EXPECT_EQ(streamed, ToSmtpData(mail));
     EXPECT_EQ(socket.log.back(), "close");
+}
+
+// The hook before DATA runs once the recipients are taken and can end the attempt before any
+// byte of the mail goes out.
+TEST(SmtpSession, BeforeDataRunsAfterTheRecipientsAndCanEndTheAttempt) {
+    for (const bool allow : {true, false}) {
+        SCOPED_TRACE(allow);
+        CScriptedSocket socket("220 ready\r\n250 hi\r\n250 ok\r\n250 ok\r\n354 go on\r\n250 queued\r\n");
+        CSmtpSession session(socket, kTimeout);
+        std::size_t loggedAtCall = 0;
+        session.SetBeforeData([&] {
+            loggedAtCall = socket.log.size();
+            return allow;
+        });
+        std::string error;
+        EXPECT_EQ(session.Deliver("mail.example.org", "me@example.org", "ann@example.org", kData, &error), allow);
+        EXPECT_EQ(loggedAtCall, 4u);  // connect, HELO, MAIL, RCPT
+        if (allow) {
+            EXPECT_EQ(socket.log[4], "put DATA\r\n");
+        } else {
+            EXPECT_EQ(error, "the attempt could not be recorded");
+            EXPECT_EQ(socket.log, (Log{"connect mail.example.org smtp", "put HELO client.example.org\r\n",
+                                       "put MAIL From:<me@example.org>\r\n", "put RCPT To: <ann@example.org>\r\n",
+                                       "put QUIT\r\n", "close"}));
+        }
+    }
 }

@@ -21,6 +21,10 @@ std::vector<std::string> Texts(const CRecordListBox& list);
 QPoint RowPoint(const CEditableListView& list, int row, int x);
 void ClickRow(CEditableListView& list, int row, int x);
 
+// Qt Test data rows "key" and "modifiers" (ints): keys an in-place editor does not take, the
+// bare modifiers among them.
+void AddIgnoredKeyRows();
+
 // Shows `widget` as an active window of the given size and waits until it is.
 bool ShowActive(QWidget& widget, int width, int height);
 

@@ -83,14 +83,7 @@ private slots:
     // handed back and forth until the stack overflows.
     void IgnoredKeys_WhileEditing_data()
     {
-        QTest::addColumn<int>("key");
-        QTest::addColumn<int>("modifiers");
-        QTest::newRow("shift") << int(Qt::Key_Shift) << int(Qt::ShiftModifier);
-        QTest::newRow("control") << int(Qt::Key_Control) << int(Qt::ControlModifier);
-        QTest::newRow("alt") << int(Qt::Key_Alt) << int(Qt::AltModifier);
-        QTest::newRow("meta") << int(Qt::Key_Meta) << int(Qt::MetaModifier);
-        QTest::newRow("ctrl_s") << int(Qt::Key_S) << int(Qt::ControlModifier);
-        QTest::newRow("f13") << int(Qt::Key_F13) << int(Qt::NoModifier);
+        AddIgnoredKeyRows();
     }
     void IgnoredKeys_WhileEditing()
     {

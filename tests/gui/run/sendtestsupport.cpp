@@ -29,6 +29,8 @@ void CModalResponder::Poll()
     if (auto* box = qobject_cast<QMessageBox*>(modal)) {
         messages.append(box->text());
         captions.append(box->windowTitle());
+        if (onMessageBox && onMessageBox(*box))
+            return;
         box->button(QMessageBox::Ok) ? box->button(QMessageBox::Ok)->click() : box->reject();
         return;
     }

@@ -15,6 +15,8 @@ class CSendExceptionDlg;
 // recorded and closed with OK; a Send Exception prompt is recorded, handed to `onPrompt` once
 // and then answered as `prompt` says (or left to count down); any other dialog is recorded by
 // class name and rejected.
+class QMessageBox;
+
 class CModalResponder : public QObject {
     Q_OBJECT
 public:
@@ -30,6 +32,8 @@ public:
     bool allOverMainWindow = true;
     QWidget* mainWindow = nullptr;
     std::function<void(CSendExceptionDlg&)> onPrompt;
+    // Answers a message box itself when it returns true (after its text was recorded).
+    std::function<bool(QMessageBox&)> onMessageBox;
 
 private:
     void Poll();

@@ -250,7 +250,7 @@ void TestCheckMailing::ReportAfterTheRunReactivatesAndSavesTheFailed()
     QCOMPARE(report->RecordTable()->topLevelItemCount(), 1);
     QCOMPARE(report->RecordTable()->topLevelItem(0)->text(1), QStringLiteral("defer-b@example.com"));
     QCOMPARE(report->RecordTable()->topLevelItem(0)->text(3),
-             QStringLiteral("RCPT failed: the server answered 451, expected 250"));
+             QStringLiteral("RCPT failed: the server answered 451, expected 250: \"451 4.3.0 Try again later\""));
 
     const QString path = m_sandbox->FilePath(QStringLiteral("report.csv"));
     const CModalWatcher chooser = ChooseFileInDialog(path);
@@ -259,7 +259,7 @@ void TestCheckMailing::ReportAfterTheRunReactivatesAndSavesTheFailed()
     QCOMPARE(ReadWholeFileForTest(path), QByteArray("record,address,outcome,attempts,reason\r\n"
                                                     "1,a@example.com,sent,1,\r\n"
                                                     "2,defer-b@example.com,failed,1,"
-                                                    "\"RCPT failed: the server answered 451, expected 250\"\r\n"));
+                                                    "\"RCPT failed: the server answered 451, expected 250: \"\"451 4.3.0 Try again later\"\"\"\r\n"));
 
     QCOMPARE(RecordList()->List().Records()[1].active, 0);
     QVERIFY(report->ReactivateButton()->isEnabled());

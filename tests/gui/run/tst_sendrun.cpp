@@ -1,7 +1,9 @@
 // Mailing runs from a document window, end to end: the real main frame and panes, the core send
 // loop on its worker thread, and real SMTP peers on 127.0.0.1.
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QMessageBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -14,16 +16,20 @@
 #include <QStatusBar>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 #include "app/childframe.h"
 #include "app/commandids.h"
 #include "app/mainframe.h"
 #include "app/sendcommands.h"
+#include "document/documentfile.h"
 #include "document/quillerydoc.h"
+#include "fileio/wholefile.h"
 #include "editor/messageview.h"
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
+#include "run/documentclaim.h"
 #include "run/maillock.h"
 #include "run/markjournal.h"
 #include "run/sendexceptiondlg.h"
@@ -70,6 +76,11 @@ private slots:
     void CloseIsRefusedDuringRun();
     void FrameDestroyedDuringRunEndsWorkerAndKeepsMarks();
     void MissingServerAsksForOptionsThenRefuses();
+    void SenderWithALineBreakAsksForOptionsThenRefuses();
+    void UncertainRecordsAreSentAgainMarkedSentOrLeft();
+    void DocumentMailedByAnotherRunIsRefused();
+    void JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail();
+    void DocumentReplacedOnDiskSinceOpeningIsNotMailedFrom();
     void WorkerThatCannotStartLeavesDocumentIdle();
     void TypedScriptsWarnOnceInClassicAndArriveIntactInStandard();
 
@@ -276,11 +287,21 @@ void TestSendRun::FailingServerRetriesThenPromptTakesDefault()
     QVERIFY(WaitForRunEnd());
 
     const std::string x = "x@example.com";
-    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), ToQ(FormatSendStatus(x, 0, 0, 1)),
+    // Each failed attempt's reason shows through the pause that follows it.
+    const QString refused =
+        QStringLiteral("greeting failed: the server answered 421, expected 220: \"421 Service not available, try later\"");
+    // The second attempt finds the server gone or going: either way it fails with a reason.
+    QCOMPARE(m_statuses.size(), 6);
+    const QString gone = m_statuses.at(3);
+    QVERIFY2(gone.startsWith(QStringLiteral("cannot connect to 127.0.0.1: ")) ||
+                 gone.startsWith(QStringLiteral("greeting failed: ")),
+             qPrintable(gone));
+    QCOMPARE(m_statuses, QStringList({ToQ(FormatSendStatus(x, 0, 0, 0)), refused, ToQ(FormatSendStatus(x, 0, 0, 1)), gone,
                                       ToQ(FormatSendStatus(x, 0, 0, 2)), ToQ(FormatSendStatus(x, 0, 1, 2))}));
-    QVERIFY(m_statuses.at(1).endsWith(QStringLiteral(" 1st retry")));
-    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 2nd retry")));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.")});
+    QVERIFY(m_statuses.at(2).endsWith(QStringLiteral(" 1st retry")));
+    QVERIFY(m_statuses.at(4).endsWith(QStringLiteral(" 2nd retry")));
+    // The prompt names the last attempt's failure on a line under its text.
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'x@example.com'.\n") + gone});
     QCOMPARE(secondsAtPrompt, QStringLiteral("1"));
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSentNotToAll)});
     QVERIFY(responder.allOverMainWindow);
@@ -319,7 +340,9 @@ void TestSendRun::StopAtPromptLeavesLaterRecordsActiveAndMarksDurable()
     QVERIFY(atPrompt.ok);
     QCOMPARE(atPrompt.sent, (std::vector<int>{1, 0, 0}));
     QCOMPARE(atPrompt.active, (std::vector<int>{0, 1, 1}));
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-b@example.com'.")});
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-b@example.com'.\nRCPT failed: the "
+                                                           "server answered 451, expected 250: \"451 4.3.0 Try again "
+                                                           "later\"")});
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kErrorWhileSending)});
     QCOMPARE(Marks(true), (std::vector<int>{1, 0, 0}));
     QCOMPARE(Marks(false), (std::vector<int>{0, 1, 1}));
@@ -514,6 +537,156 @@ void TestSendRun::MissingServerAsksForOptionsThenRefuses()
     QVERIFY(!m_commands->HasRuns());
     QCOMPARE(m_child->Document()->m_bSending.load(), 0);
     QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+}
+
+// The transport file can hold a CR inside the sender (no dialog writes one): the run is refused
+// once, before it starts, instead of failing every attempt of every record.
+void TestSendRun::SenderWithALineBreakAsksForOptionsThenRefuses()
+{
+    QVERIFY(WriteFileAtomically(MachineTransportPath(),
+                                "[SOFTWARE\\Orvel\\Dispatcher]\nSMTP server=127.0.0.1:9\nSender=me@x\rRCPT TO:<e@x>\n"));
+    std::string server;
+    std::string sender;
+    QCOMPARE(LoadTransportSettings(server, sender), kTransportOk);
+    QCOMPARE(sender, std::string("me@x\rRCPT TO:<e@x>"));
+    CModalResponder responder;
+    Send();
+    QCOMPARE(responder.otherDialogs, QStringList{QStringLiteral("COptionsDlg")});
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kSenderHoldsLineBreak)});
+    QVERIFY(!m_commands->HasRuns());
+    QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+}
+
+// A record whose mail was in flight when an earlier run died: Send asks once, and the answer
+// decides whether it is mailed, marked sent or left out (and stays uncertain).
+void TestSendRun::UncertainRecordsAreSentAgainMarkedSentOrLeft()
+{
+    QVERIFY(StartSmtpServer());
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("uncertain.qlr"));
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    struct Round {
+        const char* button;
+        int mails;
+        int sentOfB;
+        int activeOfB;
+        bool journalStays;
+    };
+    const Round rounds[] = {{"Leave", 2, 0, 1, true}, {"Mark sent", 2, 1, 0, false}, {"Send again", 3, 1, 0, false}};
+    int mails = 0;
+    for (const Round& round : rounds) {
+        RecordList()->SetRecords(Records({"a@example.com", "b@example.com", "c@example.com"}));
+        QVERIFY(m_child->SaveTo(path));
+        {
+            CMarkJournal journal;
+            QVERIFY(journal.Open(nativePath));
+            QVERIFY(journal.AppendAttemptStart(1, "b@example.com"));
+        }
+        CModalResponder responder;
+        responder.onMessageBox = [&round](QMessageBox& box) {
+            for (QAbstractButton* button : box.buttons()) {
+                if (button->text() == QLatin1String(round.button)) {
+                    button->click();
+                    return true;
+                }
+            }
+            return false;
+        };
+        m_finished->clear();
+        Send();
+        QVERIFY(WaitForRunEnd());
+        QVERIFY2(!responder.messages.isEmpty() && responder.messages.first().contains(QStringLiteral("\nb@example.com\n")),
+                 qPrintable(responder.messages.join(QStringLiteral("|"))));
+        mails += round.mails;
+        QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(MailFile(mails, "json")), 5000);
+        QTest::qWait(100);
+        QVERIFY2(!QFile::exists(MailFile(mails + 1, "json")), round.button);
+        QCOMPARE(Marks(true), (std::vector<int>{1, round.sentOfB, 1}));
+        QCOMPARE(Marks(false), (std::vector<int>{0, round.activeOfB, 0}));
+        QCOMPARE(QFile::exists(path + QStringLiteral(".marks")), round.journalStays);
+        QCOMPARE(m_commands->ProgressBar()->maximum(), round.mails);
+    }
+}
+
+// Another run (here: a hold through a hard link, as the command line takes) owns the file: Send
+// says so and starts nothing; once it is free, Send runs.
+void TestSendRun::DocumentMailedByAnotherRunIsRefused()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("claimed.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    const std::string other = QFile::encodeName(path).toStdString() + "-link";
+    QCOMPARE(::link(QFile::encodeName(path).constData(), other.c_str()), 0);
+    auto elsewhere = std::make_unique<CDocumentClaim>();
+    QVERIFY(elsewhere->Claim(other));
+    {
+        CModalResponder responder;
+        Send();
+        QCOMPARE(responder.messages, QStringList{path + QStringLiteral(": in use by another mailing run")});
+        QVERIFY(!m_commands->HasRuns());
+        QCOMPARE(m_child->Document()->m_bIdle.load(), 1);
+    }
+    elsewhere.reset();
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(Marks(true), std::vector<int>{1});
+}
+
+// Marks that could not be kept would let the next run mail again: the run stops at the first
+// journal write that fails (here the journal is held elsewhere), before any mail goes out.
+void TestSendRun::JournalThatCannotBeWrittenStopsTheRunBeforeAnyMail()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("stuck.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    const std::string nativePath = QFile::encodeName(path).toStdString();
+    CMarkJournal elsewhere;
+    QVERIFY(elsewhere.Open(nativePath));
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    const QString expected = QFile::decodeName(MarkJournalPath(nativePath).c_str()) +
+                             QStringLiteral(": in use by another mailing run: no further mark can be kept, so the run stops");
+    QVERIFY2(responder.messages.contains(expected), qPrintable(responder.messages.join(QStringLiteral("|"))));
+    QTest::qWait(200);
+    QVERIFY(!QFile::exists(MailFile(1, "json")));
+    QCOMPARE(Marks(true), (std::vector<int>{0, 0}));
+    QCOMPARE(Marks(false), (std::vector<int>{1, 1}));
+}
+
+// Another run mailed from the file and saved its marks after the window read it: the window's
+// marks are stale, and a run from them would mail those recipients again.
+void TestSendRun::DocumentReplacedOnDiskSinceOpeningIsNotMailedFrom()
+{
+    QVERIFY(StartSmtpServer());
+    RecordList()->SetRecords(Records({"a@example.com", "b@example.com"}));
+    const QString path = QDir(m_sandbox->Folder()).filePath(QStringLiteral("replaced.qlr"));
+    QVERIFY(m_child->SaveTo(path));
+    CDocumentData mailed;
+    QVERIFY(LoadDocumentFile(QFile::encodeName(path).toStdString(), mailed));
+    mailed.records.TakeLoadedRecords();
+    mailed.records.SetSent(0, 1);
+    mailed.records.SetActive(0, 0);
+    QVERIFY(SaveDocumentFile(QFile::encodeName(path).toStdString(), mailed));
+
+    {
+        CModalResponder responder;
+        Send();
+        QCOMPARE(responder.messages.size(), 1);
+        QVERIFY2(responder.messages.first().startsWith(path + QStringLiteral(": changed on disk since it was opened")),
+                 qPrintable(responder.messages.first()));
+        QVERIFY(!m_commands->HasRuns());
+        QTest::qWait(100);
+        QVERIFY(!QFile::exists(MailFile(1, "json")));
+    }
+    // Saved again from the window (the user's choice), it is the window's file once more.
+    QVERIFY(m_child->SaveTo(path));
+    CModalResponder responder;
+    Send();
+    QVERIFY(WaitForRunEnd());
+    QCOMPARE(Marks(true), (std::vector<int>{1, 1}));
 }
 
 void TestSendRun::WorkerThatCannotStartLeavesDocumentIdle()

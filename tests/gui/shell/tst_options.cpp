@@ -9,6 +9,7 @@
 
 #include "common/tooltipsetting.h"
 #include "guitestsupport.h"
+#include "settings/accountgroup.h"
 #include "settings/numberfield.h"
 #include "settings/optionsdlg.h"
 #include "settings/sendoptions.h"
@@ -276,10 +277,15 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
     QCOMPARE(buddies.value("&Pause between mails (ms):"), dialog.PauseEdit());
     QCOMPARE(buddies.value("Mails per &hour (0 = no limit):"), dialog.MailsPerHourEdit());
+    QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
+    QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
+    QCOMPARE(buddies.value("&Password:"), dialog.AccountGroup()->PasswordEdit());
+    QCOMPARE(buddies.value("Certificate &fingerprint:"), dialog.AccountGroup()->FingerprintEdit());
     QStringList groups;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.append(group->title());
-    QCOMPARE(groups, (QStringList{"Server options", "Send options", "Exception dialog options", "Formatting", "Custom"}));
+    QCOMPARE(groups, (QStringList{"Server options", "Account", "Send options", "Exception dialog options", "Formatting",
+                                  "Custom"}));
     QCOMPARE(dialog.ExceptionDefaultList()->count(), 2);
     QCOMPARE(dialog.ExceptionDefaultList()->itemText(1), QStringLiteral("No (stop)"));
 }

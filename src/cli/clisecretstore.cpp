@@ -1,0 +1,29 @@
+#include "clisecretstore.h"
+
+#include <libsecret/secret.h>
+
+bool LookupDesktopPassword(const std::string& user, std::string* secret, std::string* error)
+{
+    // The desktop program's entries, matched by their attributes alone, whatever schema name
+    // a QtKeychain version writes.
+    SecretSchema schema{};
+    schema.name = "org.qt.keychain";
+    schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
+    schema.attributes[0] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    schema.attributes[1] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    const std::string key = "SMTP " + user;
+    GError* failure = nullptr;
+    gchar* found = secret_password_lookup_sync(&schema, nullptr, &failure, "user", key.c_str(), "server", "Quillery",
+                                               nullptr);
+    if (failure) {
+        *error = failure->message ? failure->message : "the secret service failed";
+        g_error_free(failure);
+        return false;
+    }
+    secret->clear();
+    if (found) {
+        *secret = found;
+        secret_password_free(found);
+    }
+    return true;
+}
