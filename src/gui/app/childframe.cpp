@@ -187,7 +187,9 @@ void CChildFrame::ActivateNextPane(bool previous)
 
 void CChildFrame::UpdateTitle()
 {
-    setWindowTitle(m_pDoc->Title() + QStringLiteral("[*]"));
+    // No "[*]" modified mark: a maximised document's title is shown inside the main window's,
+    // "Quillery - [Message1]", where the mark showed as a stray "*".
+    setWindowTitle(m_pDoc->Title());
     setWindowModified(m_pDoc->IsModified());
     emit titleChanged();
 }

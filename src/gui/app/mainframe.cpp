@@ -18,12 +18,15 @@
 #include "app/aboutdlg.h"
 #include "app/childframe.h"
 #include "app/commandids.h"
+#include "app/disabledprompts.h"
 #include "app/editcommands.h"
 #include "app/keyindicators.h"
+#include "app/recordcountindicator.h"
 #include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "document/quillerydoc.h"
+#include "document/recordlistmodel.h"
 #include "editor/messagefilecommands.h"
 #include "editor/messagefont.h"
 #include "app/sendcommands.h"
@@ -84,7 +87,8 @@ QAction* CMainFrame::Action(int commandId) const
 
 int CMainFrame::MenuId() const
 {
-    return m_menusDocument.constFirst()->menuAction()->isVisible() ? kMenuDocument : kMenuNoDocument;
+    return menuBar()->actions().contains(m_menusDocument.constFirst()->menuAction()) ? kMenuDocument
+                                                                                   : kMenuNoDocument;
 }
 
 QList<QMenu*> CMainFrame::VisibleMenus() const
@@ -101,8 +105,29 @@ void CMainFrame::CreateStatusBar()
     m_pIdleMessage = new QLabel(QStringLiteral("For Help, press F1"));
     m_pIdleMessage->setObjectName(QStringLiteral("idleMessage"));
     statusBar()->addWidget(m_pIdleMessage, 1);
+    for (QMenu* menu : m_menusNoDocument + m_menusDocument)
+        ShowPromptsOfDisabledItems(menu, statusBar());
+    m_pRecordCount = new CRecordCountIndicator(statusBar());
+    statusBar()->addPermanentWidget(m_pRecordCount);
     m_pKeyIndicators = new CKeyIndicators(statusBar());
     connect(Action(command::kViewStatusBar), &QAction::toggled, statusBar(), &QStatusBar::setVisible);
+    // A toolbar button's prompt is taken back when the pointer leaves the button; hiding the
+    // toolbar or the status bar under the pointer sends no such leave, so the prompt is taken
+    // back here.
+    for (int id : {command::kViewToolbar, command::kViewStatusBar})
+        connect(Action(id), &QAction::toggled, this, &CMainFrame::ClearButtonPrompt);
+}
+
+void CMainFrame::ClearButtonPrompt()
+{
+    const QString shown = statusBar()->currentMessage();
+    if (shown.isEmpty())
+        return;
+    for (QAction* action : m_pToolBar->actions())
+        if (!action->isSeparator() && action->statusTip() == shown) {
+            statusBar()->clearMessage();
+            return;
+        }
 }
 
 void CMainFrame::ConnectFrameCommands()
@@ -170,15 +195,24 @@ void CMainFrame::ConnectFrameCommands()
 void CMainFrame::UpdateMenus()
 {
     const bool hasDocument = ActiveChildFrame() != nullptr;
-    for (QMenu* menu : m_menusNoDocument)
-        menu->menuAction()->setVisible(!hasDocument);
-    for (QMenu* menu : m_menusDocument)
-        menu->menuAction()->setVisible(hasDocument);
+    // Only the shown set of menus stands in the menu bar: a hidden menu would still be listed to
+    // assistive technology, and the items both sets share would report the hidden one's state.
+    QList<QAction*> shown;
+    for (QMenu* menu : hasDocument ? m_menusDocument : m_menusNoDocument)
+        shown.append(menu->menuAction());
+    if (menuBar()->actions() != shown) {
+        for (QAction* action : menuBar()->actions())
+            menuBar()->removeAction(action);
+        menuBar()->addActions(shown);
+    }
     using namespace command;
-    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kImportMessage, kExportMessage,
+    for (int id : {kFileClose, kFileSave, kFileSaveAs, kSendOptions, kImportMessage, kExportMessage, kImportRecords,
+                   kExportRecords,
                    kSelectMessageFont, kWindowCascade, kWindowTile, kWindowArrange, kHelpTopics, kNextPane,
                    kPreviousPane})
         Action(id)->setEnabled(hasDocument);
+    CChildFrame* frame = ActiveChildFrame();
+    m_pRecordCount->Follow(frame ? frame->Document()->RecordModel() : nullptr);
     UpdateWindowMenu();
     UpdateRecentFileMenu();
 }

@@ -8,6 +8,7 @@
 
 class CChildFrame;
 class CKeyIndicators;
+class CRecordCountIndicator;
 class QAction;
 class QLabel;
 class QMdiArea;
@@ -63,6 +64,7 @@ public:
     // The message pane's idle text, "For Help, press F1".
     QLabel* IdleMessage() const { return m_pIdleMessage; }
     CKeyIndicators* KeyIndicators() const { return m_pKeyIndicators; }
+    CRecordCountIndicator* RecordCount() const { return m_pRecordCount; }
     QToolBar* ToolBar() const { return m_pToolBar; }
 
 signals:
@@ -86,6 +88,7 @@ private:
     void UpdateWindowMenu();
     void UpdateRecentFileMenu();
     void ArrangeIcons();
+    void ClearButtonPrompt();
     QMdiSubWindow* AddChildFrame(CChildFrame* frame);
 
     QMdiArea* m_pMdiArea;
@@ -99,6 +102,7 @@ private:
     QToolBar* m_pToolBar = nullptr;
     QLabel* m_pIdleMessage = nullptr;
     CKeyIndicators* m_pKeyIndicators = nullptr;
+    CRecordCountIndicator* m_pRecordCount = nullptr;
     CRecentFileList m_recentFiles;
     int m_untitledCount = 0;
 };

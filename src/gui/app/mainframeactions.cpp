@@ -235,6 +235,13 @@ void CMainFrame::CreateToolBar()
         QAction* action = m_actions.at(id);
         action->setIcon(ToolBarIcon(id));
         m_pToolBar->addAction(action);
+        // Assistive technology names a button by its command alone; the shortcut after the tab
+        // belongs to the menu item.
+        QString name = action->text().section(QLatin1Char('\t'), 0, 0).remove(QLatin1Char('&'));
+        if (name.endsWith(QLatin1String("...")))
+            name.chop(3);
+        if (QWidget* button = m_pToolBar->widgetForAction(action))
+            button->setAccessibleName(name);
     }
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
     connect(m_actions.at(kViewToolbar), &QAction::toggled, m_pToolBar, &QToolBar::setVisible);

@@ -353,7 +353,12 @@ void CSendCommands::OnRunFinished(CSendRun* run)
         report->show();
     }
     run->deleteLater();
-    // Queued: a run may end while the frame itself is being taken down.
+    // Queued: a run may end while the frame itself is being taken down. The last retry or
+    // progress text would stay for good: the bar goes back to its idle text once no run is left.
+    QTimer::singleShot(0, this, [this] {
+        if (m_runs.empty())
+            m_pFrame->statusBar()->clearMessage();
+    });
     QTimer::singleShot(0, this, &CSendCommands::UpdateCommandStates);
     emit runFinished(doc);
 }

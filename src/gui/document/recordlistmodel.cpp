@@ -132,6 +132,10 @@ QVariant CRecordListModel::data(const QModelIndex& index, int role) const
         return record.sent != 0;
     case PreviewedRole:
         return index.row() == m_nPreviewedIndex;
+    case Qt::AccessibleDescriptionRole:
+        // The marks as assistive technology reads them.
+        return QString::fromLatin1(record.active ? "active" : "inactive")
+               + QString::fromLatin1(record.sent ? ", sent" : ", not sent");
     default:
         return {};
     }

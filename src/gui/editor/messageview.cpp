@@ -287,6 +287,14 @@ void CMessageView::ReplaceRange(std::size_t start, std::size_t end, const std::s
 
 void CMessageView::InsertText(const std::string& text)
 {
+    // A tag tool's button takes the focus when clicked; the tag goes where the user was typing.
+    if (m_bSubjectHadFocus) {
+        m_pSubjectEdit->insert(FromBytes(text));
+        if (m_pDoc)
+            m_pDoc->SetModifiedFlag();
+        m_pSubjectEdit->setFocus();
+        return;
+    }
     const auto [start, end] = MessageSelection();
     ReplaceRange(start, end, text);
     // An empty text over an empty selection changes nothing, yet the command was used.
@@ -382,8 +390,10 @@ void CMessageView::ApplyMessageFont(const QFont& font)
 bool CMessageView::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == m_pSubjectEdit || watched == m_pMessageEdit) {
-        if (event->type() == QEvent::FocusIn)
+        if (event->type() == QEvent::FocusIn) {
+            m_bSubjectHadFocus = watched == m_pSubjectEdit;
             CommitRecordEdit();
+        }
         // Undo and Redo keys go to the document's stack, which holds this typing.
         if (IsUndoKeyCheck(event) || IsRedoKeyCheck(event))
             return true;

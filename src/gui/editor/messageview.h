@@ -41,7 +41,8 @@ public:
     void SetBody(const std::string& body);
 
     // Replaces the body's selection (or inserts at the caret) with `text`, marks the document
-    // modified, focuses the body and leaves the caret right after the inserted text.
+    // modified, focuses the body and leaves the caret right after the inserted text. When the
+    // subject line had the focus last (of the two editors), does the same in the subject.
     void InsertText(const std::string& text);
 
     // Searches the body from its selection (see FindMatch in messagesearch.h). On a match
@@ -97,5 +98,7 @@ private:
     QPlainTextEdit* m_pMessageEdit = nullptr;
     bool m_bSettingText = false;    // filling the editors: their change signals are not edits
     bool m_bWritingEdits = false;   // writing an edit back: the document's echo is not shown
+    // Which of the two editors had the focus last: the tag tools insert into that one.
+    bool m_bSubjectHadFocus = false;
 
 };

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMainWindow>
+#include <QMenuBar>
 #include <QVBoxLayout>
 
 #include "common/latin1.h"
@@ -220,7 +221,9 @@ void CDatabaseView::OnFocusChanged(QWidget* old, QWidget* now)
 {
     const bool wasInside = old && isAncestorOf(old);
     const bool isInside = now && isAncestorOf(now);
-    if (wasInside == isInside)
+    // The menu bar takes the focus while Alt is pressed alone and hands it back on Escape: an
+    // open edit goes on meanwhile.
+    if (wasInside == isInside || qobject_cast<QMenuBar*>(now))
         return;
     if (isInside) {
         // Activated: an open record edit is taken over before the fields may change.

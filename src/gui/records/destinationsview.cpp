@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMenuBar>
 
 #include "common/replacerequest.h"
 #include "common/tooltipsetting.h"
@@ -88,8 +89,10 @@ void CDestinationsView::OnFocusChanged(QWidget* old, QWidget* now)
 {
     // The pane is deactivated when the focus goes from it to another part of the same
     // window (another pane, another document); a dialog or a menu taking the focus leaves
-    // the pane active.
-    if (!old || !now || !isAncestorOf(old) || isAncestorOf(now) || now->window() != window())
+    // the pane active. So does the menu bar, which takes the focus while Alt is pressed alone
+    // and hands it back on Escape: the open record edit goes on.
+    if (!old || !now || !isAncestorOf(old) || isAncestorOf(now) || now->window() != window()
+        || qobject_cast<QMenuBar*>(now))
         return;
     m_pList->CommitEdit();
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <QMouseEvent>
 #include <QScrollBar>
+#include <QToolTip>
 
 #include "records/inplaceedit.h"
 #include "records/listmarks.h"
@@ -233,6 +234,21 @@ void CEditableListView::dataChanged(const QModelIndex& topLeft, const QModelInde
                                     const QList<int>& roles)
 {
     QAbstractItemView::dataChanged(topLeft, bottomRight, roles);
+}
+
+bool CEditableListView::viewportEvent(QEvent* event)
+{
+    if (event->type() == QEvent::ToolTip) {
+        const auto* help = static_cast<QHelpEvent*>(event);
+        const bool onRow = model() && indexAt(QPoint(0, help->pos().y())).isValid();
+        const int fromRight = viewport()->width() - help->pos().x();
+        const QString tip = onRow && fromRight < m_nMarkAreaWidth ? MarkToolTip(fromRight) : QString();
+        if (!tip.isEmpty()) {
+            QToolTip::showText(help->globalPos(), tip, viewport());
+            return true;
+        }
+    }
+    return QListView::viewportEvent(event);
 }
 
 void CEditableListView::keyPressEvent(QKeyEvent* event)

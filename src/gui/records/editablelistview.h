@@ -49,9 +49,14 @@ public:
     void SetCaretRow(int row, bool select);
 
 protected:
+    bool viewportEvent(QEvent* event) override;
+
     // --- hooks ---
     // A press on the mark area of `row` at viewport x `x`.
     virtual void MarkPressed(int row, int x) = 0;
+    // The tool tip of the mark `fromRight` pixels left of the viewport's right edge; empty
+    // for none.
+    virtual QString MarkToolTip(int fromRight) const = 0;
     // Delete or Backspace without an editor.
     virtual void DeleteKey() = 0;
     virtual void MarkModified() = 0;

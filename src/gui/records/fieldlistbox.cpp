@@ -147,3 +147,8 @@ void CFieldListBox::OnEditorFocusLost()
 {
     CommitEdit();
 }
+
+QString CFieldListBox::MarkToolTip(int) const
+{
+    return QStringLiteral("Preview this field's values");
+}

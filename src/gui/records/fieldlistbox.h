@@ -64,6 +64,7 @@ signals:
 
 protected:
     void MarkPressed(int row, int x) override;
+    QString MarkToolTip(int fromRight) const override;
     void DeleteKey() override;
     void MarkModified() override;
     void OnBeginEditWhileOpen() override;

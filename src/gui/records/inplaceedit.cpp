@@ -1,5 +1,6 @@
 #include "records/inplaceedit.h"
 
+#include <QFocusEvent>
 #include <QMetaObject>
 #include <limits>
 
@@ -26,6 +27,7 @@ bool CInPlaceEdit::event(QEvent* event)
 void CInPlaceEdit::focusOutEvent(QFocusEvent* event)
 {
     QLineEdit::focusOutEvent(event);
-    if (m_bNotifyOnFocusLoss)
+    // Alt pressed alone lends the focus to the menu bar, which gives it back on Escape.
+    if (m_bNotifyOnFocusLoss && event->reason() != Qt::MenuBarFocusReason)
         QMetaObject::invokeMethod(this, &CInPlaceEdit::focusLost, Qt::QueuedConnection);
 }

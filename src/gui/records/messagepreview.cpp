@@ -11,6 +11,20 @@ namespace {
 
 constexpr int kSubjectWidth = 1000;
 
+// What the preview lists for an attachment: what follows the last backslash, else what follows
+// the first colon, else the whole path; so a path of this system ("/home/ann/a.pdf") is listed
+// whole. The mail itself announces the base name.
+std::string PreviewFileNamePart(const std::string& path)
+{
+    const auto backslash = path.find_last_of('\\');
+    if (backslash != std::string::npos)
+        return path.substr(backslash + 1);
+    const auto colon = path.find(':');
+    if (colon != std::string::npos)
+        return path.substr(colon + 1);
+    return path;
+}
+
 }  // namespace
 
 CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std::string& recordText)
@@ -45,9 +59,8 @@ CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std
     const CAttachmentList& attachments = bodyExpander.GetAttachments();
     if (!attachments.IsEmpty()) {
         preview.body += "\n\nAttach:\n-------\n";
-        // The same file name the sent mail announces for the part.
         for (const CAttachment& attachment : attachments)
-            preview.body += AttachmentBaseName(attachment.path) + "  " + attachment.description + "\n";
+            preview.body += PreviewFileNamePart(attachment.path) + "  " + attachment.description + "\n";
     }
     // As a run hands the address on: display names keep their blanks.
     preview.to = RemoveAddressSpaces(std::move(preview.to));

@@ -58,9 +58,11 @@ CMessagePreviewDlg::CMessagePreviewDlg(const std::string& subject, const std::st
     subjectCaption->setBuddy(m_pSubject);
     fromCaption->setBuddy(m_pFrom);
     toCaption->setBuddy(m_pTo);
-    m_pSubject->setAccessibleName(QStringLiteral("Subject:"));
-    m_pFrom->setAccessibleName(QStringLiteral("From:"));
-    m_pTo->setAccessibleName(QStringLiteral("To:"));
+    // Assistive technology reads each value as its name (a label's text) and the caption as
+    // its description.
+    m_pSubject->setAccessibleDescription(QStringLiteral("Subject:"));
+    m_pFrom->setAccessibleDescription(QStringLiteral("From:"));
+    m_pTo->setAccessibleDescription(QStringLiteral("To:"));
 
     m_pBody = new QPlainTextEdit(this);
     m_pBody->setObjectName(QStringLiteral("body"));

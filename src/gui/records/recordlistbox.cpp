@@ -149,3 +149,12 @@ void CRecordListBox::OnEditorOpened()
 {
     MarkModified();
 }
+
+QString CRecordListBox::MarkToolTip(int fromRight) const
+{
+    if (fromRight < 16)
+        return QStringLiteral("Sent: click to switch");
+    if (fromRight < 32)
+        return QStringLiteral("Active: click to switch");
+    return QStringLiteral("Preview the message to this record");
+}

@@ -82,6 +82,7 @@ signals:
 
 protected:
     void MarkPressed(int row, int x) override;
+    QString MarkToolTip(int fromRight) const override;
     void DeleteKey() override;
     void MarkModified() override;
     void OnEditorOpened() override;

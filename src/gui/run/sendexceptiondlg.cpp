@@ -34,10 +34,11 @@ QSize DialogUnits(const QWidget* widget, int widthUnits, int heightUnits)
     return QSize(widthUnits * baseX / 4, heightUnits * baseY / 8);
 }
 
-QLabel* ValueLabel(const QString& accessibleName)
+// The value is the label's accessible name (its text); the caption describes it.
+QLabel* ValueLabel(const QString& caption)
 {
     auto* label = new QLabel;
-    label->setAccessibleName(accessibleName);
+    label->setAccessibleDescription(caption);
     label->setTextInteractionFlags(Qt::NoTextInteraction);
     return label;
 }

@@ -3,7 +3,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "app/tooltipsetting.h"
+#include "common/tooltipsetting.h"
 #include "common/messagebox.h"
 
 UncertainAnswer AskAboutUncertainRecords(QWidget* parent, const QStringList& records)

@@ -223,9 +223,11 @@ void COptionsDlg::BrowseLogFile()
     QFileDialog dialog(this, QStringLiteral("Log File"));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setFileMode(QFileDialog::AnyFile);
-    // Qt reads the patterns inside the parentheses; "*" is how every file is matched here.
-    dialog.setNameFilters({QStringLiteral("Log Files (*.log)"), QStringLiteral("Text Files (*.txt)"),
-                           QStringLiteral("All Files (*)")});
+    // As in the other choosers: the last parenthesised group is the pattern and stays hidden,
+    // so "All Files (*.*)" is shown and matches every name, extension or not.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    dialog.setNameFilters({QStringLiteral("Log Files (*.log) (*.log)"), QStringLiteral("Text Files (*.txt) (*.txt)"),
+                           QStringLiteral("All Files (*.*) (*)")});
     dialog.setDefaultSuffix(QStringLiteral("txt"));
     if (!m_pLogFile->text().isEmpty())
         dialog.selectFile(m_pLogFile->text());

@@ -90,7 +90,8 @@ private slots:
         QCOMPARE(body.count(), 0);
         QVERIFY(Doc()->IsModified());
 
-        // A tag from the tools goes to the body at its caret.
+        // A tag from the tools goes to the body at its caret once the body had the focus last.
+        Panes().message->MessageEdit()->setFocus();
         emit Panes().editTools->insertRequested("<%FILE_x%>");
         QCOMPARE(Doc()->Body(), std::string("<%FILE_x%>"));
         QCOMPARE(body.count(), 1);

@@ -69,6 +69,7 @@ private slots:
     void insertField_preselectsTheFirstFieldOfTheList();
     void insertField_writesTheTagAtTheCaret();
     void insertField_cancelWritesNothing();
+    void tags_goIntoTheSubjectWhenItHadTheFocusLast();
     void conditionalInsert_initialState();
     void conditionalInsert_radioButtonsEnableTheirOwnInput();
     void conditionalInsert_writesTheCanonicalForm_data();
@@ -203,6 +204,28 @@ void TestTagTools::insertField_writesTheTagAtTheCaret()
     QCOMPARE(t.message->Body(), std::string("Dear <%FIELD_City%>,"));
     QCOMPARE(t.message->MessageSelection().first, std::size_t(19));
     QVERIFY(t.doc.IsModified());
+}
+
+void TestTagTools::tags_goIntoTheSubjectWhenItHadTheFocusLast()
+{
+    Tools t;
+    t.message->SetBody("Body");
+    t.message->SubjectEdit()->setText("Hi ");
+    QFocusEvent subjectFocus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(t.message->SubjectEdit(), &subjectFocus);
+    RunDialog<CInsertFileDialog>([&] { t.tools->InsertFile(); },
+                                 [](CInsertFileDialog* d) { d->FileEdit()->setText("/tmp/a.txt"); });
+    QCOMPARE(t.message->SubjectEdit()->text(), QString("Hi <%FILE /tmp/a.txt %>"));
+    QCOMPARE(t.message->Body(), std::string("Body"));
+    QVERIFY(t.doc.IsModified());
+
+    // Back in the body, the next tag goes there.
+    QFocusEvent bodyFocus(QEvent::FocusIn, Qt::MouseFocusReason);
+    QApplication::sendEvent(t.message->MessageEdit(), &bodyFocus);
+    t.message->SetMessageSelection(4, 4);
+    RunDialog<CInsertFileDialog>([&] { t.tools->InsertFile(); },
+                                 [](CInsertFileDialog* d) { d->FileEdit()->setText("b"); });
+    QCOMPARE(t.message->Body(), std::string("Body<%FILE b %>"));
 }
 
 void TestTagTools::insertField_cancelWritesNothing()

@@ -1,3 +1,4 @@
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -134,16 +135,18 @@ private slots:
         // Relative paths, so the names may hold the backslash and colon of other systems.
         const QString previous = QDir::currentPath();
         QVERIFY(QDir::setCurrent(m_sandbox->Folder()));
-        for (const char* name : {"C:\\docs\\a.pdf", "C:b.txt", "plain"}) {
+        QVERIFY(QDir().mkdir(QStringLiteral("sub")));
+        for (const char* name : {"C:\\docs\\a.pdf", "C:b.txt", "plain", "sub/whole.pdf"}) {
             QFile file(QString::fromLatin1(name));
             QVERIFY(file.open(QIODevice::WriteOnly));
         }
         CMessagePreviewInput input;
         input.bodyTemplate = "Body<%ATTACH \"C:\\docs\\a.pdf\" DESCRIPTION \"The A\" %>"
-                             "<%ATTACH \"C:b.txt\" DESCRIPTION \"Bee\" %><%ATTACH \"plain\" %>";
+                             "<%ATTACH \"C:b.txt\" DESCRIPTION \"Bee\" %><%ATTACH \"plain\" %>"
+                             "<%ATTACH \"sub/whole.pdf\" %>";
         const CMessagePreview preview = BuildMessagePreview(input, "");
         QVERIFY(QDir::setCurrent(previous));
-        QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \n"));
+        QCOMPARE(preview.body, std::string("Body\n\nAttach:\n-------\na.pdf  The A\nb.txt  Bee\nplain  \nsub/whole.pdf  \n"));
     }
 
     void ToDisplayLineEnds_ShowsEveryLineFeedAsOneBreak()
@@ -153,6 +156,24 @@ private slots:
         // What the text box then shows: one line per line feed, no blank lines between.
         CMessagePreviewDlg dialog("", "", "", "one\r\ntwo\nthree", QFont());
         QCOMPARE(dialog.BodyEdit()->toPlainText(), QStringLiteral("one\ntwo\nthree"));
+    }
+
+    void PreviewValues_AreTheirAccessibleNames()
+    {
+        CMessagePreviewDlg dialog("Hello Ann", "me@example.com", "ann@example.com", "body", QFont());
+        const struct {
+            const char* objectName;
+            const char* value;
+            const char* caption;
+        } values[] = {{"subject", "Hello Ann", "Subject:"}, {"from", "me@example.com", "From:"},
+                      {"to", "ann@example.com", "To:"}};
+        for (const auto& value : values) {
+            auto* label = dialog.findChild<QLabel*>(QLatin1String(value.objectName));
+            QVERIFY(label);
+            QAccessibleInterface* accessible = QAccessible::queryAccessibleInterface(label);
+            QCOMPARE(accessible->text(QAccessible::Name), QLatin1String(value.value));
+            QCOMPARE(accessible->text(QAccessible::Description), QLatin1String(value.caption));
+        }
     }
 
     void Deactivation_CommitsTheRecordEditor()

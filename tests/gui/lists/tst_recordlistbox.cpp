@@ -1,6 +1,8 @@
+#include <QAccessible>
 #include <QApplication>
 #include <QSignalSpy>
 #include <QTest>
+#include <QToolTip>
 
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
@@ -313,6 +315,45 @@ private slots:
         QCOMPARE(m_list->selectionModel()->selectedRows().size(), 1);
         QVERIFY(m_list->selectionModel()->isRowSelected(0, QModelIndex()));
         QVERIFY(m_doc->IsModified());
+    }
+
+    void Rows_ExposeTheirMarksToAssistiveTechnology()
+    {
+        m_list = std::make_unique<CRecordListBox>(m_doc.get());
+        m_list->SetRecords({CRecord{"a", 1, 0}, CRecord{"b", 0, 1}});
+        QVERIFY(ShowActive(*m_list, 400, 200));
+        const QStringList wanted{QStringLiteral("active, not sent"), QStringLiteral("inactive, sent")};
+        QAccessibleInterface* list = QAccessible::queryAccessibleInterface(m_list.get());
+        QVERIFY(list);
+        const auto descriptions = [list] {
+            QStringList texts;
+            for (int i = 0; i < list->childCount(); ++i)
+                if (list->child(i)->role() == QAccessible::ListItem)
+                    texts.append(list->child(i)->text(QAccessible::Description));
+            return texts;
+        };
+        QCOMPARE(descriptions(), wanted);
+        ClickRow(*m_list, 0, -24);  // the active mark
+        QCOMPARE(descriptions().constFirst(), QStringLiteral("inactive, not sent"));
+    }
+
+    void Marks_HaveToolTips()
+    {
+        Make({"a", "b"});
+        const struct {
+            int fromRight;
+            const char* tip;
+        } cases[] = {{8, "Sent: click to switch"}, {24, "Active: click to switch"},
+                     {40, "Preview the message to this record"}};
+        QWidget* viewport = m_list->viewport();
+        const int y = m_list->visualRect(m_list->model()->index(1, 0)).center().y();
+        for (const auto& c : cases) {
+            const QPoint pos(viewport->width() - c.fromRight, y);
+            QHelpEvent help(QEvent::ToolTip, pos, viewport->mapToGlobal(pos));
+            QApplication::sendEvent(viewport, &help);
+            QTRY_COMPARE(QToolTip::text(), QLatin1String(c.tip));
+        }
+        QToolTip::hideText();
     }
 
     void MarkClick_PreviewColumnPressesTheMarkAndAsksThePane()

@@ -1,5 +1,6 @@
 // The Send Exception prompt and the GUI host's hand-over of requests to the UI thread.
 
+#include <QAccessible>
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
@@ -120,6 +121,10 @@ void TestSendPrompt::OpeningReadsAndWritesBackBothSettings()
         QCOMPARE(shown.windowTitle(), QStringLiteral("Send Exception"));
         QCOMPARE(shown.DefaultLabel()->text(), defaultText);
         QCOMPARE(shown.TimeLeftLabel()->text(), QString::number(secondsShown));
+        // Assistive technology reads the values, not their captions.
+        QCOMPARE(QAccessible::queryAccessibleInterface(shown.DefaultLabel())->text(QAccessible::Name), defaultText);
+        QCOMPARE(QAccessible::queryAccessibleInterface(shown.TimeLeftLabel())->text(QAccessible::Name),
+                 QString::number(secondsShown));
         QCOMPARE(shown.NoButton()->isDefault(), noIsDefault);
         QCOMPARE(shown.YesButton()->isDefault(), !noIsDefault);
         shown.reject();

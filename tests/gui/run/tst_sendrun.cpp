@@ -308,6 +308,8 @@ void TestSendRun::FailingServerRetriesThenPromptTakesDefault()
     // Skipped after the prompt's default: deactivated, not sent.
     QCOMPARE(Marks(false), std::vector<int>{0});
     QCOMPARE(Marks(true), std::vector<int>{0});
+    // The last retry text does not outlive the run.
+    QTRY_VERIFY(m_frame->statusBar()->currentMessage().isEmpty());
 }
 
 void TestSendRun::StopAtPromptLeavesLaterRecordsActiveAndMarksDurable()

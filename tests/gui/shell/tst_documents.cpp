@@ -80,7 +80,7 @@ void TestDocuments::NewDocuments_AreNumberedFromOne()
     QCOMPARE(frame.NewDocument()->Document()->Title(), QStringLiteral("Message1"));
     QCOMPARE(frame.NewDocument()->Document()->Title(), QStringLiteral("Message2"));
     frame.Action(command::kFileNew)->trigger();
-    QCOMPARE(frame.ActiveChildFrame()->windowTitle(), QStringLiteral("Message3[*]"));
+    QCOMPARE(frame.ActiveChildFrame()->windowTitle(), QStringLiteral("Message3"));
 }
 
 void TestDocuments::NewSaveOpen_RoundTripsThroughTheFileDialogs()
@@ -115,10 +115,12 @@ void TestDocuments::NewSaveOpen_RoundTripsThroughTheFileDialogs()
     }
     QCOMPARE(frame.ChildFrames().size(), 1);
     QCOMPARE(frame.ActiveChildFrame()->Document()->PathName(), saved);
-    QCOMPARE(frame.windowTitle(), QStringLiteral("Quillery - [letter.QLR[*]]"));
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Quillery - [letter.QLR]"));
 
     // Saving the opened document again writes the same bytes without asking for a name.
     frame.ActiveChildFrame()->Document()->SetModifiedFlag();
+    // A modified document's title has no stray mark.
+    QCOMPARE(frame.windowTitle(), QStringLiteral("Quillery - [letter.QLR]"));
     frame.Action(command::kFileSave)->trigger();
     QCOMPARE(ReadWholeFileForTest(saved), kNewDocumentBytes);
     QVERIFY(!frame.ActiveChildFrame()->Document()->IsModified());

@@ -1,7 +1,9 @@
+#include <QAccessible>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMdiSubWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QScrollArea>
 #include <QSignalSpy>
 #include <QSplitter>
@@ -15,6 +17,7 @@
 #include "app/commandids.h"
 #include "app/keyindicators.h"
 #include "app/mainframe.h"
+#include "app/recordcountindicator.h"
 #include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "editor/edittoolsview.h"
@@ -22,6 +25,7 @@
 #include "guitestsupport.h"
 #include "recordfiles/databaseview.h"
 #include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 #include "settings/settingsaccess.h"
 
 namespace {
@@ -78,11 +82,22 @@ void TestFrames::Menus_SwitchBetweenNoDocumentAndDocument()
              (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "-", "Recent File", "-", "E&xit"}));
     QCOMPARE(Entries(frame.VisibleMenus().at(2)), (QStringList{"&Help Topics", "-", "&About Quillery..."}));
     QVERIFY(!frame.VisibleMenus().at(2)->actions().at(0)->isEnabled());
+    // Only the shown menus stand in the menu bar, so assistive technology lists no other.
+    QCOMPARE(frame.menuBar()->actions().size(), 3);
+    // Without a document only New and Open on the toolbar are enabled.
+    QStringList enabledButtons;
+    for (QAction* action : frame.ToolBar()->actions())
+        if (!action->isSeparator() && action->isEnabled())
+            enabledButtons.append(action->text());
+    QCOMPARE(enabledButtons, (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O"}));
 
     frame.NewDocument();
     QCOMPARE(frame.MenuId(), kMenuDocument);
     QCOMPARE(Titles(frame.VisibleMenus()),
              (QStringList{"&File", "&Edit", "&Records", "&Import", "&Export", "&View", "&Window", "&Help"}));
+    QCOMPARE(frame.menuBar()->actions().size(), 8);
+    QVERIFY(frame.Action(command::kImportRecords)->isEnabled());
+    QVERIFY(frame.Action(command::kExportRecords)->isEnabled());
 
     frame.ActiveChildFrame()->parentWidget()->close();
     QTRY_COMPARE(frame.MenuId(), kMenuNoDocument);
@@ -192,6 +207,12 @@ void TestFrames::ToolBar_ButtonsTipsAndPrompts()
     QCOMPARE(frame.Action(command::kImportRecords)->toolTip(), QStringLiteral("Import records"));
     QCOMPARE(frame.Action(command::kImportRecords)->statusTip(), QStringLiteral("Import records from a database"));
     QCOMPARE(frame.Action(command::kAbortSend)->toolTip(), QStringLiteral("Abort Send"));
+    // Buttons are named by their command, without the menu's shortcut.
+    QStringList names;
+    for (int id : {command::kFileNew, command::kFileOpen, command::kFileSave, command::kSend})
+        names.append(QAccessible::queryAccessibleInterface(frame.ToolBar()->widgetForAction(frame.Action(id)))
+                         ->text(QAccessible::Name));
+    QCOMPARE(names, (QStringList{"New", "Open", "Save", "Send"}));
 
     frame.Action(command::kViewToolbar)->trigger();
     QVERIFY(frame.ToolBar()->isHidden());
@@ -214,6 +235,33 @@ void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
     QStatusTipEvent leave{QString()};
     QApplication::sendEvent(&frame, &leave);
     QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    // Switching the toolbar and the status bar off and on under a button takes its prompt
+    // back; a send status stays.
+    for (int id : {command::kViewToolbar, command::kViewStatusBar}) {
+        QApplication::sendEvent(&frame, &prompt);
+        frame.Action(id)->trigger();
+        frame.Action(id)->trigger();
+        QVERIFY(frame.statusBar()->currentMessage().isEmpty());
+    }
+    frame.ShowSendStatus(QStringLiteral("Sending to a@example.com"));
+    frame.Action(command::kViewToolbar)->trigger();
+    frame.Action(command::kViewToolbar)->trigger();
+    QCOMPARE(frame.statusBar()->currentMessage(), QStringLiteral("Sending to a@example.com"));
+    frame.statusBar()->clearMessage();
+
+    // A disabled menu item shows its prompt too while the pointer rests on it.
+    QMenu* help = frame.VisibleMenus().at(2);
+    help->popup(QPoint(0, 0));
+    QVERIFY(QTest::qWaitForWindowExposed(help));
+    QAction* topics = help->actions().at(0);  // Help Topics, disabled without a document
+    QVERIFY(!topics->isEnabled());
+    QVERIFY(!topics->statusTip().isEmpty());
+    const QPointF at = help->actionGeometry(topics).center();
+    QMouseEvent move(QEvent::MouseMove, at, help->mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(help, &move);
+    QTRY_COMPARE(frame.statusBar()->currentMessage(), topics->statusTip());
+    help->hide();
+    QTRY_VERIFY(frame.statusBar()->currentMessage().isEmpty());
     QVERIFY(frame.IdleMessage()->isVisible());
 
     CKeyIndicators* indicators = frame.KeyIndicators();
@@ -223,6 +271,18 @@ void TestFrames::StatusBar_IdleTextSendStatusAndIndicators()
     // Offscreen there is no keyboard state to read: the indicators stay blank.
     QVERIFY(!CKeyIndicators::PlatformReportsLocks());
     QVERIFY(indicators->CapsIndicator()->text().isEmpty());
+
+    // The record count follows the active document's records and their marks.
+    QVERIFY(frame.RecordCount()->text().isEmpty());
+    CChildFrame* child = frame.NewDocument();
+    CRecordListBox* records = child->Panes().destinations->RecordList();
+    records->SetRecords({CRecord{"a", 1, 0}, CRecord{"b", 0, 1}, CRecord{"c", 1, 1}});
+    QCOMPARE(frame.RecordCount()->text(), QStringLiteral("3 records, 2 active, 2 sent"));
+    records->model()->setData(records->model()->index(0, 0), QString(), Qt::EditRole);
+    records->model()->removeRow(0);
+    QCOMPARE(frame.RecordCount()->text(), QStringLiteral("2 records, 1 active, 2 sent"));
+    child->parentWidget()->close();
+    QTRY_VERIFY(frame.RecordCount()->text().isEmpty());
 
     frame.Action(command::kViewStatusBar)->trigger();
     QVERIFY(frame.statusBar()->isHidden());

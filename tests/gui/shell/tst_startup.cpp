@@ -36,8 +36,7 @@ void TestStartup::NoArgument_ShowsMaximisedMessage1()
     QCOMPARE(children.size(), 1);
     QCOMPARE(children.constFirst()->Document()->Title(), QStringLiteral("Message1"));
     QVERIFY(qobject_cast<QMdiSubWindow*>(children.constFirst()->parentWidget())->isMaximized());
-    // "[*]" is where the modified mark goes.
-    QCOMPARE(frame->windowTitle(), QStringLiteral("Quillery - [Message1[*]]"));
+    QCOMPARE(frame->windowTitle(), QStringLiteral("Quillery - [Message1]"));
     QCOMPARE(frame->MenuId(), kMenuDocument);
 }
 
