@@ -15,7 +15,7 @@
 #include "clicommon.h"
 #include "clipreflight.h"
 #include "clisendhost.h"
-#include "dryrundelivery.h"
+#include "run/dryrundelivery.h"
 #include "mailformoption.h"
 #include "testsendcommand.h"
 #include "check/preflight.h"

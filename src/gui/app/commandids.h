@@ -15,10 +15,12 @@ inline constexpr int kSend = 20001;
 inline constexpr int kAbortSend = 20003;
 inline constexpr int kCheckMailing = 20010;
 inline constexpr int kSendTest = 20011;
+inline constexpr int kSendToFolder = 20012;
 inline constexpr int kRecentFile1 = 57616;  // 57616..57619: the four recent documents
 inline constexpr int kAppExit = 57665;
 
 inline constexpr int kEditUndo = 57643;
+inline constexpr int kEditRedo = 57644;
 inline constexpr int kEditCut = 57635;
 inline constexpr int kEditCopy = 57634;
 inline constexpr int kEditPaste = 57637;

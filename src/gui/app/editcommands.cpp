@@ -9,6 +9,7 @@
 #include <QMimeData>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <QUndoStack>
 
 #include "app/childframe.h"
 #include "app/commandids.h"
@@ -16,6 +17,8 @@
 #include "app/mainframe.h"
 #include "app/recordcommandwiring.h"
 #include "app/replacedlg.h"
+#include "common/undokeys.h"
+#include "document/quillerydoc.h"
 #include "editor/messageview.h"
 #include "records/destinationsview.h"
 
@@ -25,6 +28,26 @@ bool ClipboardHasText()
 {
     const QMimeData* data = QApplication::clipboard()->mimeData();
     return data && data->hasText();
+}
+
+// A field with an undo of its own: one whose text is not document text.
+bool HasOwnUndo(const QWidget* field)
+{
+    return field && !field->property(kDocumentUndoProperty).toBool();
+}
+
+bool OwnUndoAvailable(QWidget* field, bool redo)
+{
+    if (!HasOwnUndo(field))
+        return false;
+    if (auto* line = qobject_cast<QLineEdit*>(field))
+        return redo ? line->isRedoAvailable() : line->isUndoAvailable();
+    QTextDocument* document = nullptr;
+    if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+        document = plain->document();
+    else if (auto* rich = qobject_cast<QTextEdit*>(field))
+        document = rich->document();
+    return document && (redo ? document->isRedoAvailable() : document->isUndoAvailable());
 }
 
 }  // namespace
@@ -38,7 +61,9 @@ CEditCommands::CEditCommands(CMainFrame* mainFrame)
     using namespace command;
     for (int id : {kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll})
         m_editActions.append(mainFrame->Action(id));
+    m_pRedoAction = mainFrame->Action(kEditRedo);
     connect(mainFrame->Action(kEditUndo), &QAction::triggered, this, &CEditCommands::Undo);
+    connect(m_pRedoAction, &QAction::triggered, this, &CEditCommands::Redo);
     connect(mainFrame->Action(kEditCut), &QAction::triggered, this, &CEditCommands::Cut);
     connect(mainFrame->Action(kEditCopy), &QAction::triggered, this, &CEditCommands::Copy);
     connect(mainFrame->Action(kEditPaste), &QAction::triggered, this, &CEditCommands::Paste);
@@ -54,6 +79,7 @@ CEditCommands::CEditCommands(CMainFrame* mainFrame)
         UpdateEditActions();
     });
     connect(QApplication::clipboard(), &QClipboard::dataChanged, this, &CEditCommands::UpdateEditActions);
+    connect(m_pMdiArea, &QMdiArea::subWindowActivated, this, &CEditCommands::UpdateEditActions);
 
     // The message pane's ReplaceOne reads the values of the Replace dialog open at that moment.
     // The same for the destinations pane's ReplaceOne.
@@ -120,6 +146,18 @@ void CEditCommands::WatchFocusedField(QWidget* field)
     }
 }
 
+void CEditCommands::WatchUndoStack()
+{
+    CChildFrame* frame = ActiveChildFrame();
+    QUndoStack* stack = frame ? frame->Document()->UndoStack() : nullptr;
+    if (stack == m_pWatchedStack)
+        return;
+    disconnect(m_stackConnection);
+    m_pWatchedStack = stack;
+    if (stack)
+        m_stackConnection = connect(stack, &QUndoStack::indexChanged, this, &CEditCommands::UpdateEditActions);
+}
+
 void CEditCommands::UpdateEditActions()
 {
     QWidget* field = FocusedEditField();
@@ -135,8 +173,15 @@ void CEditCommands::UpdateEditActions()
         hasSelection = rich->textCursor().hasSelection();
         hasText = !rich->document()->isEmpty();
     }
+    WatchUndoStack();
+    CChildFrame* frame = ActiveChildFrame();
+    const QUndoStack* stack = frame ? frame->Document()->UndoStack() : nullptr;
+    const bool canUndo = OwnUndoAvailable(field, false) || (stack && stack->canUndo());
+    const bool canRedo = OwnUndoAvailable(field, true) || (stack && stack->canRedo());
+    if (m_pRedoAction)
+        m_pRedoAction->setEnabled(canRedo);
     // Undo, Cut, Copy, Paste, Select All.
-    const bool enabled[] = {field != nullptr, hasSelection, hasSelection, field != nullptr && ClipboardHasText(),
+    const bool enabled[] = {canUndo, hasSelection, hasSelection, field != nullptr && ClipboardHasText(),
                             hasText};
     for (int i = 0; i < m_editActions.size(); ++i) {
         if (QAction* action = m_editActions.at(i))
@@ -147,12 +192,37 @@ void CEditCommands::UpdateEditActions()
 void CEditCommands::Undo()
 {
     QWidget* field = FocusedEditField();
-    if (auto* line = qobject_cast<QLineEdit*>(field))
-        line->undo();
-    else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
-        plain->undo();
-    else if (auto* rich = qobject_cast<QTextEdit*>(field))
-        rich->undo();
+    if (OwnUndoAvailable(field, false)) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->undo();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            plain->undo();
+        else if (auto* rich = qobject_cast<QTextEdit*>(field))
+            rich->undo();
+    } else if (CChildFrame* frame = ActiveChildFrame()) {
+        // An open in-place editor would write its text over the step undone in its row.
+        frame->Document()->CommitRecordEdit();
+        frame->Document()->CommitFieldEdit();
+        frame->Document()->Undo();
+    }
+    UpdateEditActions();
+}
+
+void CEditCommands::Redo()
+{
+    QWidget* field = FocusedEditField();
+    if (OwnUndoAvailable(field, true)) {
+        if (auto* line = qobject_cast<QLineEdit*>(field))
+            line->redo();
+        else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+            plain->redo();
+        else if (auto* rich = qobject_cast<QTextEdit*>(field))
+            rich->redo();
+    } else if (CChildFrame* frame = ActiveChildFrame()) {
+        frame->Document()->CommitRecordEdit();
+        frame->Document()->CommitFieldEdit();
+        frame->Document()->Redo();
+    }
     UpdateEditActions();
 }
 

@@ -12,9 +12,13 @@ class QAction;
 class QMdiArea;
 class QWidget;
 
-// The Edit menu of the main frame: Undo, Cut, Copy, Paste and Select All act on the edit field
+// The Edit menu of the main frame: Cut, Copy, Paste and Select All act on the edit field
 // that has the keyboard focus inside the active document window (the subject and message
-// editors, the field separator, the lists' in-place editors), and are enabled by its state;
+// editors, the field separator, the lists' in-place editors), and are enabled by its state.
+// Undo and Redo step the active document's history, which holds the typing of the subject and
+// body and every record edit and command; only a field whose text is not yet in the document
+// (an open in-place editor with typing of its own, the separator box) undoes its own typing;
+// an in-place editor with nothing of its own to undo is closed and the document's step undone.
 // Find and Replace open the two modeless search dialogs, at most one of each, owned by the
 // main frame. A child of the main frame; GUI thread only.
 class CEditCommands : public QObject {
@@ -44,6 +48,8 @@ public:
 
 private:
     void Undo();
+    void Redo();
+    void WatchUndoStack();
     void Cut();
     void Copy();
     void Paste();
@@ -57,6 +63,9 @@ private:
     // their objects instead of dangling.
     QPointer<QMdiArea> m_pMdiArea;
     QList<QPointer<QAction>> m_editActions;
+    QPointer<QAction> m_pRedoAction;
+    QPointer<QObject> m_pWatchedStack;
+    QMetaObject::Connection m_stackConnection;
     QPointer<CFindDlg> m_pFindDlg;
     QPointer<CReplaceDlg> m_pReplaceDlg;
     QPointer<QWidget> m_pWatchedField;

@@ -31,10 +31,12 @@ const CommandSpec kCommands[] = {
     {kSendOptions, "Send Options", "Set the send options\nSend Options"},
     {kCheckMailing, "Check &Mailing...", "Check every active record's mail before sending\nCheck Mailing"},
     {kSendTest, "Send &Test...", "Send the selected record's mail to an address of your choice\nSend Test"},
+    {kSendToFolder, "Send to &Folder...", "Write every active record's mail into a folder instead of sending it\nSend to Folder"},
     {kSend, "Send", "Send to the current destinations list\nSend"},
     {kAbortSend, "Abort send", "Abort the current send\nAbort Send"},
     {kAppExit, "E&xit", "Quit the application; prompts to save documents\nExit"},
     {kEditUndo, "&Undo\tCtrl+Z", "Undo the last action\nUndo"},
+    {kEditRedo, "&Redo\tCtrl+Y", "Redo the previously undone action\nRedo"},
     {kEditCut, "Cu&t\tCtrl+X", "Cut the selection and put it on the Clipboard\nCut"},
     {kEditCopy, "&Copy\tCtrl+C", "Copy the selection and put it on the Clipboard\nCopy"},
     {kEditPaste, "&Paste\tCtrl+V", "Insert Clipboard contents\nPaste"},
@@ -87,6 +89,8 @@ const AcceleratorSpec kAccelerators[] = {
     {kFilePrint, Qt::CTRL | Qt::Key_P},
     {kEditUndo, Qt::CTRL | Qt::Key_Z},
     {kEditUndo, Qt::ALT | Qt::Key_Backspace},
+    {kEditRedo, Qt::CTRL | Qt::Key_Y},
+    {kEditRedo, Qt::CTRL | Qt::SHIFT | Qt::Key_Z},
     {kEditCut, Qt::CTRL | Qt::Key_X},
     {kEditCut, Qt::SHIFT | Qt::Key_Delete},
     {kEditCopy, Qt::CTRL | Qt::Key_C},
@@ -101,7 +105,7 @@ const AcceleratorSpec kAccelerators[] = {
 
 // Commands handled by later parts of the program: disabled until those parts connect them.
 const int kDeferredCommands[] = {
-    kFilePrint, kSend, kAbortSend, kEditUndo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
+    kFilePrint, kSend, kSendToFolder, kAbortSend, kEditUndo, kEditRedo, kEditCut, kEditCopy, kEditPaste, kEditSelectAll, kEditFind,
     kEditReplace, kClearRecords, kClearDataFields, kActivateAllRecords, kDeactivateAllRecords,
     kInvertAllRecords, kDeactivateDuplicateRecords, kSortRecords, kDiscardDeactivatedRecords,
     kDiscardBlankRecords, kAppendRecords, kImportMessage, kImportRecords, kExportMessage, kExportRecords,
@@ -121,8 +125,8 @@ const int kHelpMenuNoDocument[] = {kHelpTopicsNoDoc, kSeparator, kAppAbout};
 
 // Menu 129.
 const int kFileMenu[] = {kFileNew, kFileOpen, kFileClose, kFileSave, kFileSaveAs, kSeparator, kSendOptions,
-                         kCheckMailing, kSendTest, kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
-const int kEditMenu[] = {kEditUndo, kSeparator, kEditCut, kEditCopy, kEditPaste, kSeparator,
+                         kCheckMailing, kSendTest, kSendToFolder, kSend, kAbortSend, kSeparator, kRecentFiles, kSeparator, kAppExit};
+const int kEditMenu[] = {kEditUndo, kEditRedo, kSeparator, kEditCut, kEditCopy, kEditPaste, kSeparator,
                          kEditSelectAll, kSeparator, kEditFind, kEditReplace};
 const int kRecordsMenu[] = {kClearRecords, kClearDataFields, kSeparator, kActivateAllRecords,
                             kDeactivateAllRecords, kSeparator, kInvertAllRecords, kDeactivateDuplicateRecords,

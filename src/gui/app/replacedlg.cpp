@@ -9,6 +9,7 @@
 
 #include "app/childframe.h"
 #include "common/latin1.h"
+#include "document/documentundo.h"
 #include "editor/messageview.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
@@ -87,10 +88,15 @@ void CReplaceDlg::ReplaceAll()
     if (CChildFrame* frame = ActiveDocumentWindow()) {
         const std::string find = ToBytes(findText);
         const std::string replacement = ToBytes(ReplaceText());
-        if (SearchTarget() == QLatin1String(kTargetMessage))
-            frame->Panes().message->ReplaceAllInMessage(find, true, MatchCase(), replacement);
-        else
-            frame->Panes().destinations->RecordList()->ReplaceAllInRecords(find, MatchCase(), replacement);
+        if (SearchTarget() == QLatin1String(kTargetMessage)) {
+            MessageUndoStep(frame->Document(), QStringLiteral("Replace All"), [&] {
+                frame->Panes().message->ReplaceAllInMessage(find, true, MatchCase(), replacement);
+            });
+        } else {
+            RecordUndoStep(frame->Document(), QStringLiteral("Replace All"), [&] {
+                frame->Panes().destinations->RecordList()->ReplaceAllInRecords(find, MatchCase(), replacement);
+            });
+        }
     }
     RestoreFindText(findText);
 }

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QFile>
 #include <QCoreApplication>
+#include <QFileDialog>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "common/latin1.h"
 #include "common/messagebox.h"
 #include "document/mailingextras.h"
+#include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "settings/accountsettings.h"
 #include "run/documentclaim.h"
@@ -63,6 +65,30 @@ bool TransportComplete(std::string& server, std::string& sender)
     return !server.empty() && !sender.empty();
 }
 
+// The claim a run holds on its document's file; null, after saying why, when the run may not
+// start.
+std::unique_ptr<CDocumentClaim> ClaimDocument(QWidget* parent, CChildFrame* child)
+{
+    // Another run (another program's, through any name) mailing from this file would mail from
+    // marks this one is about to change. A document whose file cannot be opened runs unclaimed.
+    auto claim = std::make_unique<CDocumentClaim>();
+    const QString documentPath = child->Document()->PathName();
+    std::string claimError;
+    if (!documentPath.isEmpty() && !claim->Claim(QFile::encodeName(documentPath).toStdString(), &claimError) &&
+        claim->HeldElsewhere()) {
+        ShowMessage(parent, QFile::decodeName(claimError.c_str()));
+        return nullptr;
+    }
+    // The marks in the window are those of the file as it was read or saved; another run may
+    // have mailed from it and marked it since.
+    if (child->Document()->FileChangedOnDisk()) {
+        ShowMessage(parent, documentPath + QStringLiteral(": changed on disk since it was opened or saved (by another "
+                                                          "mailing run, say); open it again before sending."));
+        return nullptr;
+    }
+    return claim;
+}
+
 }  // namespace
 
 CSendCommands* InstallSendCommands(CMainFrame* frame)
@@ -93,6 +119,7 @@ CSendCommands::CSendCommands(CMainFrame* frame)
     connect(frame->Action(command::kCheckMailing), &QAction::triggered, this, &CSendCommands::CheckMailing);
     connect(frame->Action(command::kSendTest), &QAction::triggered, this,
             [this] { RunSendTest(m_pFrame, m_pFrame->ActiveChildFrame()); });
+    connect(frame->Action(command::kSendToFolder), &QAction::triggered, this, &CSendCommands::SendToFolder);
     for (QObject* owner : frame->Action(command::kSend)->associatedObjects())
         if (auto* menu = qobject_cast<QMenu*>(owner))
             connect(menu, &QMenu::aboutToShow, this, &CSendCommands::UpdateCommandStates);
@@ -123,6 +150,7 @@ void CSendCommands::UpdateCommandStates()
     // the other.
     const bool canSend = doc && doc->m_bIdle.load() == 1 && TryMailLockFree();
     m_pFrame->Action(command::kSend)->setEnabled(canSend);
+    m_pFrame->Action(command::kSendToFolder)->setEnabled(canSend);
     m_pFrame->Action(command::kAbortSend)->setEnabled(doc && doc->m_bSending.load() == 1);
 }
 
@@ -173,30 +201,58 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         if (!asked && !ConfirmSend(m_pFrame, count, server, sender))
             return;
     }
-    // Another run (another program's, through any name) mailing from this file would mail from
-    // marks this one is about to change. A document whose file cannot be opened runs unclaimed.
-    auto claim = std::make_unique<CDocumentClaim>();
-    const QString documentPath = child->Document()->PathName();
-    std::string claimError;
-    if (!documentPath.isEmpty() && !claim->Claim(QFile::encodeName(documentPath).toStdString(), &claimError) &&
-        claim->HeldElsewhere()) {
-        ShowMessage(m_pFrame, QFile::decodeName(claimError.c_str()));
+    std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
+    if (!claim)
         return;
-    }
-    // The marks in the window are those of the file as it was read or saved; another run may
-    // have mailed from it and marked it since.
-    if (child->Document()->FileChangedOnDisk()) {
-        ShowMessage(m_pFrame, documentPath + QStringLiteral(": changed on disk since it was opened or saved (by another "
-                                                             "mailing run, say); open it again before sending."));
-        return;
-    }
     if (!StartRun(child, server, sender, std::move(*checked), std::move(claim)))
         ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
     UpdateCommandStates();
 }
 
+void CSendCommands::SendToFolder()
+{
+    CChildFrame* child = m_pFrame->ActiveChildFrame();
+    if (!child || child->Document()->m_bIdle.load() == 0)
+        return;
+    std::string server;
+    std::string sender;
+    (void)LoadTransportSettings(server, sender);
+    // The mails' From line needs the sender; no server is reached.
+    if (sender.empty() || SenderHoldsLineBreak(sender)) {
+        (void)RunSendOptions(m_pFrame);
+        (void)LoadTransportSettings(server, sender);
+        if (sender.empty()) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
+            return;
+        }
+        if (SenderHoldsLineBreak(sender)) {
+            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
+            return;
+        }
+    }
+    QFileDialog dialog(m_pFrame, QStringLiteral("Send to Folder"));
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly, true);
+    const bool accepted = dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty();
+    ApplyToolTipSetting();
+    if (!accepted)
+        return;
+    const std::string folder = QFile::encodeName(dialog.selectedFiles().constFirst()).toStdString();
+
+    std::optional<std::map<std::size_t, HeldBackRecord>> checked = CheckBeforeSend(m_pFrame, child, false);
+    if (!checked || m_pFrame->ActiveChildFrame() != child)
+        return;
+    std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
+    if (!claim)
+        return;
+    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim), folder))
+        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+    UpdateCommandStates();
+}
+
 bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                            std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim)
+                            std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
+                            const std::string& folder)
 {
     CQuilleryDoc* doc = child->Document();
     doc->CommitRecordEdit();
@@ -238,7 +294,8 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->fieldNames = doc->m_fieldNames;
 
     CTransportConfig transport;
-    if (!LoadRunAccount(m_pFrame, &transport.account))
+    // A run into a folder logs in nowhere.
+    if (folder.empty() && !LoadRunAccount(m_pFrame, &transport.account))
         return false;
     transport.server = server;
     transport.sender = sender;
@@ -252,10 +309,14 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
         job->bSendHtml = false;
     }
 
+    // The run's marks record mails that have gone: no earlier step may take them back.
+    doc->ClearUndo();
     doc->m_bSending.store(1);
     doc->m_bIdle.store(0);
     auto* run = new CSendRun(m_pFrame, doc, m_pProgress, std::move(transport), this);
     run->HoldBack(std::move(heldBack));
+    if (!folder.empty())
+        run->DeliverToFolder(folder);
     run->HoldClaim(std::move(claim));
     if (uncertainAnswer == UncertainAnswer::Leave)
         run->LeaveOut(std::set<std::size_t>(uncertain.begin(), uncertain.end()));
@@ -294,6 +355,9 @@ void CSendCommands::OnRunFinished(CSendRun* run)
             break;
         }
     }
+    // Steps recorded while the run marked records would take its marks back too.
+    if (doc)
+        doc->ClearUndo();
     // The report follows the run's closing message boxes; a run torn down (its window or the
     // program going) has nobody to report to.
     if (run->Result() && !run->Report().Entries().empty()) {

@@ -51,6 +51,11 @@ public:
     void AbortSend();
     // Check Mailing: the check before Send on its own; its list can start the run.
     void CheckMailing();
+    // Send to Folder...: asks for a folder and runs the mailing as a dry run into it (every
+    // active record's mail as 00001.eml, 00002.eml, ...), with the check before Send and the
+    // marks a run sets; needs the sender, not the server, and asks no confirmation (nothing
+    // leaves the machine).
+    void SendToFolder();
     void UpdateCommandStates();
 
     // The run of `doc`, or nullptr when it has none.
@@ -66,8 +71,10 @@ signals:
 private:
     // `checked`: the records to hold back, when the check has been made already.
     void SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked);
+    // `folder` (native encoding; empty for a real run): the dry run's folder.
     bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
-                  std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim);
+                  std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
+                  const std::string& folder = std::string());
     void OnRunFinished(CSendRun* run);
     void TearDownAll();
 

@@ -2,11 +2,13 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QUndoStack>
 #include <QWidget>
 #include <algorithm>
 
 #include "document/documentdata.h"
 #include "document/documentfile.h"
+#include "document/documentundo.h"
 #include "document/fieldlistmodel.h"
 #include "document/recordlistmodel.h"
 #include "run/markjournal.h"
@@ -50,7 +52,9 @@ CQuilleryDoc::CQuilleryDoc(QObject* parent)
     , m_fieldNames(m_pData->m_fieldNames)
     , m_pRecordModel(new CRecordListModel(&m_pData->records, this))
     , m_pFieldModel(new CFieldListModel(&m_pData->fieldNames, this))
+    , m_pUndoStack(new QUndoStack(this))
 {
+    m_pRecordModel->SetUndoStack(m_pUndoStack);
     // A new document's separator comes from the settings when its window first shows it.
     m_pData->separator.clear();
 
@@ -179,6 +183,38 @@ void CQuilleryDoc::CommitFieldEdit()
     emit fieldEditCommitRequested();
 }
 
+void CQuilleryDoc::Undo()
+{
+    if (!m_pUndoStack->canUndo())
+        return;
+    m_pUndoStack->undo();
+    SetModifiedFlag();
+}
+
+void CQuilleryDoc::Redo()
+{
+    if (!m_pUndoStack->canRedo())
+        return;
+    m_pUndoStack->redo();
+    SetModifiedFlag();
+}
+
+void CQuilleryDoc::ClearUndo()
+{
+    m_pUndoStack->clear();
+}
+
+void CQuilleryDoc::EditMessage(const std::string& subject, const std::string& body, const QString& stepName)
+{
+    if (subject != m_pData->subject || body != m_pData->body) {
+        auto* step = new CMessageEditCommand(this, m_pData->subject, m_pData->body, subject, body, stepName);
+        SetSubject(subject);
+        SetBody(body);
+        m_pUndoStack->push(step);
+    }
+    SetModifiedFlag();
+}
+
 void CQuilleryDoc::SetModifiedFlag(bool modified)
 {
     if (m_bModified == modified)
@@ -271,6 +307,7 @@ bool CQuilleryDoc::LoadFile(const QString& path, QString* error)
     m_pRecordModel->SetRecords(data.records.LoadedRecords().empty() ? data.records.Records()
                                                                     : data.records.ReleaseLoadedRecords());
     SetExtras(data.extras);
+    m_pUndoStack->clear();
     SetPathName(path);
     SetModifiedFlag(false);
     return true;

@@ -16,6 +16,7 @@ class CFieldListModel;
 class CRecordList;
 class CRecordListModel;
 struct CMailingExtras;
+class QUndoStack;
 
 // One open mailing: the model every pane of its window shows. It holds the mailing's state
 // (subject, body, separator, e-mail field, the data-field list, the records with their marks,
@@ -27,8 +28,10 @@ struct CMailingExtras;
 // The Set* calls put a value in without marking the document modified (loading, commands that
 // mark it themselves); a pane writing a user's edit marks it as well. Every change passes
 // through these setters or the editing calls of the two item models (setData, insertRows,
-// removeRows, SetRecords, ChangeRecords, the marks): that is where an undo stack will record
-// its commands. There is none yet.
+// removeRows, SetRecords, ChangeRecords, the marks). The undo stack records the views' edits
+// (the message pane's typing through EditMessage, the record model's row edits) and the record
+// commands as whole steps (RecordUndoStep in documentundo.h); loading a file and a mailing run
+// clear it.
 // GUI thread only, except the two run flags.
 class CQuilleryDoc : public QObject {
     Q_OBJECT
@@ -97,6 +100,17 @@ public:
     void CommitRecordEdit();
     void CommitFieldEdit();
 
+    // The document's undo history. Undo and Redo step it and mark the document modified;
+    // ClearUndo forgets it (a run's marks cannot be taken back: its mails have gone).
+    QUndoStack* UndoStack() const { return m_pUndoStack; }
+    void Undo();
+    void Redo();
+    void ClearUndo();
+    // A user's edit of the message: both templates as they are to be, one undo step (the
+    // pane's typing, unnamed, merged a word at a time; a named step, such as a command's,
+    // merges with nothing); marks the document modified.
+    void EditMessage(const std::string& subject, const std::string& body, const QString& stepName = QString());
+
     void SetModifiedFlag(bool modified = true);
     bool IsModified() const { return m_bModified; }
 
@@ -149,6 +163,7 @@ private:
 
     CRecordListModel* m_pRecordModel;
     CFieldListModel* m_pFieldModel;
+    QUndoStack* m_pUndoStack;
     int m_nCurrentFieldRow = -1;
     bool m_bModified = false;
     QString m_pathName;

@@ -16,7 +16,12 @@
 // Roles: DisplayRole and EditRole give the record text (ISO-8859-1); ActiveRole, SentRole and
 // PreviewedRole give truth values. setData(EditRole) replaces the text. insertRows adds
 // default records ("", active, not sent); removeRows removes records.
+// With an undo stack set, the views' edits (setData, insertRows, removeRows, ToggleActive,
+// ToggleSent) are pushed as steps on it; the whole-list calls are not (the commands that make
+// them record themselves), nor are the send cursor's marks.
 // GUI thread only.
+class QUndoStack;
+
 class CRecordListModel : public QAbstractListModel {
     Q_OBJECT
 public:
@@ -57,11 +62,31 @@ public:
     int PreviewedIndex() const { return m_nPreviewedIndex; }
     void SetPreviewedIndex(int row);
 
+    // The stack the views' edits go to (not owned; null: none), and whether they go there now.
+    void SetUndoStack(QUndoStack* stack) { m_pUndoStack = stack; }
+    bool RecordsEdits() const { return m_bRecordsEdits; }
+    void SetRecordsEdits(bool records) { m_bRecordsEdits = records; }
+
+    // The views' edits between the two calls are one step named `text` (none when they changed
+    // nothing). Calls pair up; they do nothing while edits are not recorded.
+    void BeginEditStep(const QString& text);
+    void EndEditStep();
+
+    // For the undo steps: put a row back as it was, and insert or remove rows, unrecorded.
+    void PutRecord(int row, const CRecord& record);
+    void InsertRecords(int row, const std::vector<CRecord>& records);
+    void RemoveRecords(int row, int count);
+
 private:
+    bool Recording() const { return m_pUndoStack && m_bRecordsEdits; }
+    void PushRowEdit(int row, const CRecord& before, const QString& text);
+
     void RowChanged(int row, const QList<int>& roles);
     void EnsureOneRecord();
 
     std::unique_ptr<CRecordList> m_ownList;
     CRecordList* m_list;
     int m_nPreviewedIndex = -1;
+    QUndoStack* m_pUndoStack = nullptr;
+    bool m_bRecordsEdits = true;
 };

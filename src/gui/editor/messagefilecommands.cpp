@@ -13,10 +13,9 @@ void ImportMessage(CQuilleryDoc* doc)
         return;
     std::string subject = doc->Subject();
     std::string message;
-    if (ParseMessageFile(text, subject, message))
-        doc->SetSubject(subject);
-    doc->SetBody(message);
-    doc->SetModifiedFlag();
+    // Without a subject line the subject stays as it is.
+    ParseMessageFile(text, subject, message);
+    doc->EditMessage(subject, message, QStringLiteral("Import Message"));
 }
 
 void ExportMessage(CQuilleryDoc* doc)

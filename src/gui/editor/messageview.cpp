@@ -10,9 +10,11 @@
 #include <QScrollBar>
 #include <QTextCursor>
 #include <QTextDocument>
+#include <algorithm>
 #include <utility>
 
 #include "common/latin1.h"
+#include "common/undokeys.h"
 #include "document/quillerydoc.h"
 #include "editor/addresslines.h"
 #include "editor/messagefont.h"
@@ -99,6 +101,14 @@ public:
     CWaitCursor& operator=(const CWaitCursor&) = delete;
 };
 
+qsizetype CommonPrefixLength(const QString& a, const QString& b)
+{
+    qsizetype length = 0;
+    while (length < a.size() && length < b.size() && a[length] == b[length])
+        ++length;
+    return length;
+}
+
 }  // namespace
 
 CMessageView::CMessageView(CQuilleryDoc* doc, QWidget* parent)
@@ -150,6 +160,9 @@ CMessageView::CMessageView(CQuilleryDoc* doc, QWidget* parent)
     connect(m_pMessageEdit, &QPlainTextEdit::textChanged, this, &CMessageView::OnMessageChanged);
     m_pSubjectEdit->installEventFilter(this);
     m_pMessageEdit->installEventFilter(this);
+    // Both templates are document text: their typing is undone on the document's stack.
+    m_pSubjectEdit->setProperty(kDocumentUndoProperty, true);
+    m_pMessageEdit->setProperty(kDocumentUndoProperty, true);
 
     connect(m_pDoc, &CQuilleryDoc::subjectChanged, this, &CMessageView::ShowSubject);
     connect(m_pDoc, &CQuilleryDoc::bodyChanged, this, &CMessageView::ShowBody);
@@ -184,7 +197,11 @@ void CMessageView::ShowSubject()
     if (m_bWritingEdits)
         return;
     m_bSettingText = true;
-    m_pSubjectEdit->setText(FromBytes(m_pDoc->Subject()));
+    const QString text = FromBytes(m_pDoc->Subject());
+    const qsizetype changedAt = CommonPrefixLength(m_pSubjectEdit->text(), text);
+    m_pSubjectEdit->setText(text);
+    // An undone or redone edit leaves the caret where the text changed.
+    m_pSubjectEdit->setCursorPosition(static_cast<int>(changedAt));
     m_bSettingText = false;
 }
 
@@ -193,7 +210,12 @@ void CMessageView::ShowBody()
     if (m_bWritingEdits)
         return;
     m_bSettingText = true;
-    m_pMessageEdit->setPlainText(BytesToDisplay(m_pDoc->Body()));
+    const QString text = BytesToDisplay(m_pDoc->Body());
+    const qsizetype changedAt = CommonPrefixLength(m_pMessageEdit->toPlainText(), text);
+    m_pMessageEdit->setPlainText(text);
+    QTextCursor cursor = m_pMessageEdit->textCursor();
+    cursor.setPosition(static_cast<int>(std::min<qsizetype>(changedAt, m_pMessageEdit->document()->characterCount() - 1)));
+    m_pMessageEdit->setTextCursor(cursor);
     m_bSettingText = false;
 }
 
@@ -214,10 +236,8 @@ void CMessageView::WriteEditsToDocument()
     // Either edit writes both templates, so a body given with other line ends takes CR LF
     // from the first edit of the pane on.
     m_bWritingEdits = true;
-    m_pDoc->SetSubject(ToBytes(m_pSubjectEdit->text()));
-    m_pDoc->SetBody(EditorBytes());
+    m_pDoc->EditMessage(ToBytes(m_pSubjectEdit->text()), EditorBytes());
     m_bWritingEdits = false;
-    m_pDoc->SetModifiedFlag();
 }
 
 std::string CMessageView::EditorBytes() const
@@ -371,9 +391,14 @@ void CMessageView::ApplyMessageFont(const QFont& font)
 
 bool CMessageView::eventFilter(QObject* watched, QEvent* event)
 {
-    if (event->type() == QEvent::FocusIn && (watched == m_pSubjectEdit || watched == m_pMessageEdit)) {
-        m_bSubjectHadFocus = watched == m_pSubjectEdit;
-        CommitRecordEdit();
+    if (watched == m_pSubjectEdit || watched == m_pMessageEdit) {
+        if (event->type() == QEvent::FocusIn) {
+            m_bSubjectHadFocus = watched == m_pSubjectEdit;
+            CommitRecordEdit();
+        }
+        // Undo and Redo keys go to the document's stack, which holds this typing.
+        if (IsUndoKeyCheck(event) || IsRedoKeyCheck(event))
+            return true;
     }
     return QWidget::eventFilter(watched, event);
 }

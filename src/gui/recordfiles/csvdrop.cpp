@@ -8,6 +8,7 @@
 #include <QUrl>
 
 #include "document/quillerydoc.h"
+#include "document/documentundo.h"
 #include "recordfiles/csvfilecommands.h"
 
 namespace {
@@ -54,7 +55,7 @@ protected:
             // The dialogs are modal: they open once the drag has ended.
             QTimer::singleShot(0, m_pWindow, [doc = m_pDoc, path] {
                 if (doc)
-                    DropCsvFile(doc, path);
+                    RecordUndoStep(doc, QStringLiteral("Drop CSV"), [&] { DropCsvFile(doc, path); });
             });
             return true;
         }

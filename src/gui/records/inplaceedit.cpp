@@ -4,6 +4,8 @@
 #include <QMetaObject>
 #include <limits>
 
+#include "common/undokeys.h"
+
 CInPlaceEdit::CInPlaceEdit(QWidget* parent)
     : QLineEdit(parent)
 {
@@ -13,6 +15,13 @@ CInPlaceEdit::CInPlaceEdit(QWidget* parent)
     setMaxLength(std::numeric_limits<int>::max());
     setObjectName(QStringLiteral("inPlaceEdit"));
     setAccessibleName(tr("Edit entry"));
+}
+
+bool CInPlaceEdit::event(QEvent* event)
+{
+    if ((IsUndoKeyCheck(event) && !isUndoAvailable()) || (IsRedoKeyCheck(event) && !isRedoAvailable()))
+        return true;
+    return QLineEdit::event(event);
 }
 
 void CInPlaceEdit::focusOutEvent(QFocusEvent* event)

@@ -18,6 +18,9 @@ signals:
     void focusLost();
 
 protected:
+    // Undo and Redo keys undo its own typing while it has some; otherwise they reach the
+    // window's Undo and Redo, which close the editor and step the document's history.
+    bool event(QEvent* event) override;
     void focusOutEvent(QFocusEvent* event) override;
 
 private:

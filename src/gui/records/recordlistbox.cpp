@@ -76,6 +76,7 @@ void CRecordListBox::DeleteSelected()
     int caret = CaretRow();
     caret -= static_cast<int>(std::lower_bound(rows.begin(), rows.end(), caret) - rows.begin());
     selectionModel()->clearSelection();
+    m_pModel->BeginEditStep(QStringLiteral("Delete Records"));
     // From the bottom up, one contiguous block at a time, so the rows below keep their numbers.
     std::size_t end = rows.size();
     while (end > 0) {
@@ -87,6 +88,7 @@ void CRecordListBox::DeleteSelected()
     }
     if (m_pModel->rowCount() == 0)
         m_pModel->insertRows(0, 1);
+    m_pModel->EndEditStep();
     SetCaretRow(std::max(caret, 0), false);
 }
 

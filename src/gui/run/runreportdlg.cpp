@@ -10,6 +10,7 @@
 
 #include "common/latin1.h"
 #include "common/messagebox.h"
+#include "document/documentundo.h"
 #include "document/quillerydoc.h"
 #include "fileio/wholefile.h"
 #include "document/recordlistmodel.h"
@@ -122,13 +123,16 @@ int CRunReportDlg::ReactivateFailed()
     if (!m_pDoc)
         return 0;
     int count = 0;
-    m_pDoc->RecordModel()->ChangeRecords([this, &count](CRecordList& list) {
-        for (const auto& [index, text] : m_failed) {
-            if (index < list.GetCount() && list.GetRecord(index).text == text && list.GetRecord(index).active == 0) {
-                list.SetActive(index, 1);
-                ++count;
+    RecordUndoStep(m_pDoc, QStringLiteral("Reactivate Failed"), [this, &count] {
+        m_pDoc->RecordModel()->ChangeRecords([this, &count](CRecordList& list) {
+            for (const auto& [index, text] : m_failed) {
+                if (index < list.GetCount() && list.GetRecord(index).text == text &&
+                    list.GetRecord(index).active == 0) {
+                    list.SetActive(index, 1);
+                    ++count;
+                }
             }
-        }
+        });
     });
     if (count > 0 && m_pDoc)
         m_pDoc->SetModifiedFlag(true);

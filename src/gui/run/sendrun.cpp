@@ -17,6 +17,7 @@
 #include "common/tooltipsetting.h"
 #include "document/quillerydoc.h"
 #include "document/recordlistmodel.h"
+#include "run/dryrundelivery.h"
 #include "run/documentclaim.h"
 #include "run/maildelivery.h"
 #include "run/sendexceptiondlg.h"
@@ -83,6 +84,12 @@ CSendRun::~CSendRun()
     StopWorker();
 }
 
+void CSendRun::DeliverToFolder(const std::string& folder)
+{
+    m_pDelivery = std::make_unique<CDryRunDelivery>(folder, m_transport.sender, m_transport.mailFormat);
+    m_bToFolder = true;
+}
+
 bool CSendRun::Start(std::unique_ptr<SendJob> job)
 {
     if (!m_pDoc)
@@ -97,7 +104,9 @@ bool CSendRun::Start(std::unique_ptr<SendJob> job)
     job->pSending = &m_pDoc->m_bSending;
     job->pIdle = &m_pDoc->m_bIdle;
     m_pSending = job->pSending;
-    OpenRunLog();
+    // A dry run sends nothing: there is nothing to log.
+    if (!m_bToFolder)
+        OpenRunLog();
 
     auto work = [this, job = std::move(job)]() mutable {
         const SendRunResult result = SendWorker(std::move(job));

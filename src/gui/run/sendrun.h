@@ -64,6 +64,11 @@ public:
     const std::optional<SendRunResult>& Result() const { return m_result; }
     CQuilleryDoc* Document() const { return m_pDoc.data(); }
 
+    // Makes the run a dry run: each mail is written to `folder` (which must exist) as 00001.eml,
+    // 00002.eml, ... instead of being sent, and no run log is written; the marks are set as a
+    // real run sets them. Call before Start.
+    void DeliverToFolder(const std::string& folder);
+
     // Records (indexes) the run passes over, leaving them as they are: those the check before
     // Send found fault with when the user chose to send only the ready ones. Call before Start.
     void HoldBack(std::map<std::size_t, HeldBackRecord> records) { m_heldBack = std::move(records); }
@@ -116,6 +121,7 @@ private:
     QPointer<QProgressBar> m_pProgress;
     CTransportConfig m_transport;
     std::unique_ptr<CMailDelivery> m_pDelivery;
+    bool m_bToFolder = false;
     CGuiSendHost m_host;
     std::thread m_worker;
     std::atomic<bool> m_bWorkerDone{false};

@@ -53,6 +53,9 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pCharsPerLine(NumberEdit(QStringLiteral("charsPerLine")))
     , m_pToolTips(new QCheckBox(QStringLiteral("Enable tool tips")))
     , m_pMailFormat(new QComboBox)
+    , m_pPause(NumberEdit(QStringLiteral("pauseBetweenMails")))
+    , m_pMailsPerHour(NumberEdit(QStringLiteral("mailsPerHour")))
+    , m_pConfirmSend(new QCheckBox(QStringLiteral("&Confirm before sending")))
     , m_pAccount(new CAccountGroup(m_pMailServer))
     , m_pMailsPerConnection(NumberEdit(QStringLiteral("mailsPerConnection")))
 {
@@ -64,6 +67,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     m_pExceptionDefault->setObjectName(QStringLiteral("exceptionDefault"));
     m_pExceptionDefault->addItems({QStringLiteral("Yes (continue)"), QStringLiteral("No (stop)")});
     m_pMailFormat->setObjectName(QStringLiteral("mailFormat"));
+    m_pConfirmSend->setObjectName(QStringLiteral("confirmSend"));
     m_pMailFormat->addItems({QStringLiteral("Classic (ISO-8859-1)"), QStringLiteral("Standard (UTF-8 MIME)")});
     m_pBrowse->setAccessibleName(QStringLiteral("Browse for the log file"));
     m_pBrowse->setAutoDefault(false);
@@ -86,6 +90,9 @@ void COptionsDlg::BuildLayout()
     sendForm->addRow(BuddyLabel(QStringLiteral("Mails per co&nnection:"), m_pMailsPerConnection), m_pMailsPerConnection);
     m_pMailsPerConnection->setToolTip(
         QStringLiteral("1 opens a fresh connection for every mail; more sends that many over one session"));
+    sendForm->addRow(BuddyLabel(QStringLiteral("&Pause between mails (ms):"), m_pPause), m_pPause);
+    sendForm->addRow(BuddyLabel(QStringLiteral("Mails per &hour (0 = no limit):"), m_pMailsPerHour), m_pMailsPerHour);
+    sendForm->addRow(m_pConfirmSend);
 
     auto* exception = new QGroupBox(QStringLiteral("Exception dialog options"));
     auto* exceptionForm = new QFormLayout(exception);
@@ -156,6 +163,9 @@ void COptionsDlg::WriteControls()
     m_pToolTips->setChecked(m_bToolTips);
     m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
     m_pMailsPerConnection->setText(QString::number(m_nMailsPerConnection));
+    m_pPause->setText(QString::number(m_nPauseBetweenMails));
+    m_pMailsPerHour->setText(QString::number(m_nMailsPerHour));
+    m_pConfirmSend->setChecked(m_bConfirmSend);
     m_pAccount->SetValues(m_nSecurity, QString::fromStdString(m_strUser), QString::fromStdString(m_strFingerprint));
 }
 
@@ -195,6 +205,15 @@ bool COptionsDlg::ReadControls()
     if (!perConnection || *perConnection < 1)
         return refuse(m_pMailsPerConnection, positive);
     m_nMailsPerConnection = *perConnection;
+    const auto pause = ParseUnsignedField(m_pPause->text());
+    if (!pause)
+        return refuse(m_pPause, positive);
+    m_nPauseBetweenMails = *pause;
+    const auto perHour = ParseUnsignedField(m_pMailsPerHour->text());
+    if (!perHour)
+        return refuse(m_pMailsPerHour, positive);
+    m_nMailsPerHour = *perHour;
+    m_bConfirmSend = m_pConfirmSend->isChecked();
     m_nSecurity = m_pAccount->Security();
     m_strUser = m_pAccount->User().toStdString();
     m_strPassword = m_pAccount->Password();

@@ -29,6 +29,9 @@ public:
     int m_nCharsPerLine = 0;        // never negative
     bool m_bToolTips = false;
     int m_nMailFormat = 0;          // 0 classic, 1 standard (see MailFormat)
+    int m_nPauseBetweenMails = 0;   // milliseconds, never negative
+    int m_nMailsPerHour = 0;        // 0 = no limit, never negative
+    bool m_bConfirmSend = true;
     int m_nSecurity = 0;       // "Account"/"Security": 0 None, 1 STARTTLS, 2 TLS
     std::string m_strUser;     // UTF-8; empty for no login
     QString m_strPassword;     // a newly typed password, empty to keep the stored one
@@ -38,10 +41,10 @@ public:
     // Puts the data members into the controls.
     void WriteControls();
     // Reads the controls into the data members in exchange order. At the first numeric field
-    // that does not parse it shows "Please enter a positive integer." (retry count, time-out,
-    // characters per line) or "Please enter an integer." (sleep time), puts the focus on that
-    // field and returns false; the members read before it keep their new values. Mails per
-    // connection must be 1 or more ("Please enter a positive integer." for 0).
+    // that does not parse it shows "Please enter a positive integer." (retry count, pause, mails
+    // per hour, time-out, characters per line) or "Please enter an integer." (sleep time), puts
+    // the focus on that field and returns false; the members read before it keep their new
+    // values. Mails per connection must be 1 or more ("Please enter a positive integer." for 0).
     bool ReadControls();
 
     // Shows the save-style "Log File" dialog; on OK puts the chosen path into the field and
@@ -60,6 +63,9 @@ public:
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
     QComboBox* MailFormatList() const { return m_pMailFormat; }
     QLineEdit* MailsPerConnectionEdit() const { return m_pMailsPerConnection; }
+    QLineEdit* PauseEdit() const { return m_pPause; }
+    QLineEdit* MailsPerHourEdit() const { return m_pMailsPerHour; }
+    QCheckBox* ConfirmSendCheck() const { return m_pConfirmSend; }
     CAccountGroup* AccountGroup() const { return m_pAccount; }
 
     void accept() override;
@@ -78,6 +84,9 @@ private:
     QLineEdit* m_pCharsPerLine;
     QCheckBox* m_pToolTips;
     QComboBox* m_pMailFormat;
+    QLineEdit* m_pPause;
+    QLineEdit* m_pMailsPerHour;
+    QCheckBox* m_pConfirmSend;
     CAccountGroup* m_pAccount;
     QLineEdit* m_pMailsPerConnection;
 };

@@ -36,6 +36,9 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_nCharsPerLine = NotNegative(ReadIntWriteBack(kCharsPerLine));
     dialog.m_bToolTips = ReadInt(kIsToolTipsActive) != 0;
     dialog.m_nMailFormat = ReadIntWriteBack(kMailFormat);
+    dialog.m_nPauseBetweenMails = NotNegative(ReadIntWriteBack(kPauseBetweenMails));
+    dialog.m_nMailsPerHour = NotNegative(ReadIntWriteBack(kMailsPerHour));
+    dialog.m_bConfirmSend = ReadIntWriteBack(kConfirmSend) != 0;
     const int security = ReadInt(kAccountSecurity);
     const std::string user = ReadString(kAccountUser);
     dialog.m_nSecurity = security;
@@ -68,6 +71,9 @@ bool RunSendOptions(QWidget* parent)
         optionsSaved = WriteInt(kCharsPerLine, dialog.m_nCharsPerLine) && optionsSaved;
         optionsSaved = WriteInt(kIsToolTipsActive, dialog.m_bToolTips ? 1 : 0) && optionsSaved;
         optionsSaved = WriteInt(kMailFormat, dialog.m_nMailFormat) && optionsSaved;
+        optionsSaved = WriteInt(kPauseBetweenMails, dialog.m_nPauseBetweenMails) && optionsSaved;
+        optionsSaved = WriteInt(kMailsPerHour, dialog.m_nMailsPerHour) && optionsSaved;
+        optionsSaved = WriteInt(kConfirmSend, dialog.m_bConfirmSend ? 1 : 0) && optionsSaved;
         // The account keys appear only once someone sets them, so a classic setup keeps its file.
         if (dialog.m_nSecurity != security)
             optionsSaved = WriteInt(kAccountSecurity, dialog.m_nSecurity) && optionsSaved;

@@ -1,5 +1,6 @@
 #include "commandfixture.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QFile>
 #include <QFileDialog>
@@ -130,4 +131,20 @@ void PickFile(QWidget* modal, const QString& path)
 CModalWatcher ChooseFile(const QString& path)
 {
     return CModalWatcher([path](QWidget* modal) { PickFile(modal, path); });
+}
+
+CModalWatcher ConfirmReplace(std::function<void()> armNext, std::shared_ptr<QString> text)
+{
+    return CModalWatcher([armNext, text](QWidget* modal) {
+        auto* box = qobject_cast<QMessageBox*>(modal);
+        if (!box) {
+            qobject_cast<QDialog*>(modal)->reject();
+            QFAIL("the replace question did not come first");
+        }
+        if (text)
+            *text = box->text();
+        if (armNext)
+            armNext();
+        box->button(QMessageBox::Yes)->click();
+    });
 }

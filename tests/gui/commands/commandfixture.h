@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -48,3 +49,8 @@ struct CommandFixture {
 void PickFile(QWidget* modal, const QString& path);
 // Drives the next file dialog with PickFile.
 CModalWatcher ChooseFile(const QString& path);
+
+// Answers the next window, the question "Do you want to replace N records?", with Yes (a test
+// fails on any other window). `armNext` runs first, while the question is open, so watchers it
+// creates see the windows the command shows after the answer. `*text` gets the question.
+CModalWatcher ConfirmReplace(std::function<void()> armNext = {}, std::shared_ptr<QString> text = {});

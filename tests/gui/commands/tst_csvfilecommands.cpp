@@ -6,6 +6,7 @@
 #include <QTableWidget>
 #include <QUrl>
 #include <QtTest>
+#include <optional>
 #include <memory>
 
 #include "app/childframe.h"
@@ -62,7 +63,8 @@ void TestCsvFileCommands::ImportCsv_PreviewsTheRowsAndReplacesTheRecords()
     QString outcome;
     int rows = -1;
     QString secondHeader;
-    CModalWatcher chooser([&](QWidget* modal) {
+    std::optional<CModalWatcher> chooser;
+    CModalWatcher confirm = ConfirmReplace([&] { chooser.emplace([&](QWidget* modal) {
         importDialog = std::make_unique<CModalWatcher>([&](QWidget* next) {
             auto* dialog = qobject_cast<CCsvImportDlg*>(next);
             QVERIFY(dialog);
@@ -76,9 +78,10 @@ void TestCsvFileCommands::ImportCsv_PreviewsTheRowsAndReplacesTheRecords()
             dialog->accept();
         });
         PickFile(modal, path);
-    });
+    }); });
     m_fixture.Trigger(command::kImportCsv);
-    QVERIFY(chooser.Seen());
+    QVERIFY(confirm.Seen());
+    QVERIFY(chooser && chooser->Seen());
     QVERIFY(importDialog && importDialog->Seen());
     QCOMPARE(rows, 2);
     QCOMPARE(secondHeader, QStringLiteral("Email"));

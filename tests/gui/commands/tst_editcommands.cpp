@@ -71,8 +71,9 @@ void TestEditCommands::Enabling_FollowsTheFocusedEditField()
     QLineEdit* subject = message->SubjectEdit();
     QApplication::clipboard()->clear();
 
+    // Undo follows the document's history, empty in a new document.
     Focus(subject);
-    QCOMPARE(State(), (EnabledState{true, false, false, false, false}));
+    QCOMPARE(State(), (EnabledState{false, false, false, false, false}));
     subject->setText(QStringLiteral("Hello"));
     QCOMPARE(State(), (EnabledState{true, false, false, false, true}));
     subject->setSelection(1, 2);
@@ -84,9 +85,9 @@ void TestEditCommands::Enabling_FollowsTheFocusedEditField()
     Focus(body);
     QCOMPARE(State(), (EnabledState{true, false, false, true, false}));
 
-    // A list is not an edit field: every edit command is off.
+    // A list is not an edit field: every edit command is off but Undo of the subject's edit.
     Focus(m_fixture.Panes().destinations->RecordList());
-    QCOMPARE(State(), (EnabledState{false, false, false, false, false}));
+    QCOMPARE(State(), (EnabledState{true, false, false, false, false}));
 
     Focus(m_fixture.Panes().database->SeparatorEdit());
     QCOMPARE(State()[0], true);
@@ -126,8 +127,8 @@ void TestEditCommands::Commands_ReachTheRecordEditor()
     list->BeginEdit();
     QVERIFY(list->Editor());
     QTRY_COMPARE(QApplication::focusWidget(), static_cast<QWidget*>(list->Editor()));
-    // BeginEdit selects the whole text.
-    QCOMPARE(State(), (EnabledState{true, true, true, QApplication::clipboard()->mimeData()->hasText(), true}));
+    // BeginEdit selects the whole text; nothing is typed nor in the history yet.
+    QCOMPARE(State(), (EnabledState{false, true, true, QApplication::clipboard()->mimeData()->hasText(), true}));
     m_fixture.Trigger(command::kEditCopy);
     QCOMPARE(QApplication::clipboard()->text(), QStringLiteral("first"));
 }

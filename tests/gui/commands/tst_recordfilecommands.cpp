@@ -3,6 +3,8 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QtTest>
+#include <algorithm>
+#include <optional>
 
 #include "app/childframe.h"
 #include "app/commandids.h"
@@ -69,9 +71,18 @@ void TestRecordFileCommands::cleanup()
 void TestRecordFileCommands::Import(const std::string& bytes)
 {
     const QString path = m_fixture.WriteFile(QStringLiteral("import.txt"), bytes);
-    CModalWatcher chooser = ChooseFile(path);
+    // A document with record text is asked first whether to replace it.
+    const std::vector<std::string> texts = m_fixture.Texts();
+    const bool asks = std::any_of(texts.begin(), texts.end(), [](const std::string& text) { return !text.empty(); });
+    std::optional<CModalWatcher> chooser;
+    std::optional<CModalWatcher> confirm;
+    if (asks)
+        confirm.emplace(ConfirmReplace([&] { chooser.emplace(ChooseFile(path)); }));
+    else
+        chooser.emplace(ChooseFile(path));
     m_fixture.Trigger(command::kImportRecords);
-    QVERIFY(chooser.Seen());
+    QVERIFY(!confirm || confirm->Seen());
+    QVERIFY(chooser && chooser->Seen());
 }
 
 void TestRecordFileCommands::Append(const std::string& bytes)
@@ -170,7 +181,8 @@ void TestRecordFileCommands::Import_RefusesAnEmptySeparator()
     const QString path = m_fixture.WriteFile(QStringLiteral("bad.txt"), "Delimiter:\r\nHeadings:a\r\nrecord");
 
     auto box = std::make_shared<std::unique_ptr<CMessageBoxWatcher>>();
-    CModalWatcher first([&](QWidget* modal) {
+    std::optional<CModalWatcher> first;
+    CModalWatcher confirm = ConfirmReplace([&] { first.emplace([&](QWidget* modal) {
         if (qobject_cast<QFileDialog*>(modal)) {
             *box = std::make_unique<CMessageBoxWatcher>();
             PickFile(modal, path);
@@ -181,9 +193,10 @@ void TestRecordFileCommands::Import_RefusesAnEmptySeparator()
         QCOMPARE(message->windowTitle(), QStringLiteral("Quillery"));
         QCOMPARE(message->text(), QStringLiteral("The Field Separator must not be empty."));
         message->accept();
-    });
+    }); });
     m_fixture.Trigger(command::kImportRecords);
-    QVERIFY(first.Seen());
+    QVERIFY(confirm.Seen());
+    QVERIFY(first && first->Seen());
     if (fileDialogShown) {
         QVERIFY(*box && (*box)->Seen());
         QCOMPARE((*box)->Text(), QStringLiteral("The Field Separator must not be empty."));

@@ -212,7 +212,11 @@ void TestRecordListCommands::DiscardDeactivated_LeavesOneRecord()
 void TestRecordListCommands::ClearRecords_LeavesOneDefaultRecord()
 {
     m_fixture.SetRecords({{"a", 0, 1}, {"b", 1, 1}});
+    auto question = std::make_shared<QString>();
+    CModalWatcher confirm = ConfirmReplace({}, question);
     m_fixture.Trigger(command::kClearRecords);
+    QVERIFY(confirm.Seen());
+    QCOMPARE(*question, QStringLiteral("Do you want to replace 2 records?"));
     const std::vector<CRecord> records = m_fixture.Records();
     QCOMPARE(records.size(), std::size_t{1});
     QCOMPARE(records[0].text, std::string());

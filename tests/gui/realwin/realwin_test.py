@@ -345,6 +345,16 @@ def tools(program, workdir):
             focus_main(s)
             s.choose(menu, entry)
             window = other_window(s)
+            if entry == "Import Records":
+                # The document has records: Import asks before it replaces them.
+                texts = [n.name for n in window.find_all(role="label")]
+                expect(any("Do you want to replace" in text for text in texts),
+                       "the question before Import Records: %s" % texts)
+                question = window.name
+                s.focus_window(question)
+                window.find(role="push button", name="Yes").click()
+                s.window_gone(question)
+                window = other_window(s)
             title = window.name
             name_field = window.find(role="text")
             s.focus_window(title)
@@ -372,7 +382,8 @@ def run_command(s, what, action):
 OPENS = {("File", "Open..."): "Open", ("File", "Save As..."): "Save As", ("File", "Send Options"): "Options",
          ("Edit", "Find..."): "Find", ("Edit", "Replace..."): "Replace",
          ("Records", "Sort Records..."): "Sort Records", ("Records", "Append Records..."): "Append Records From File",
-         ("Import", "Import Message"): "Open", ("Import", "Import Records"): "Open",
+         # With records in the document, Import Records asks first whether to replace them.
+         ("Import", "Import Message"): "Open", ("Import", "Import Records"): ("Open", "Quillery"),
          ("Export", "Export Message"): "Save As", ("Export", "Export Records"): "Export Records",
          ("View", "Select Message Font"): "Select Font", ("Help", "About Quillery..."): "About Quillery"}
 
@@ -387,7 +398,9 @@ def click_every_menu_item(s, skip):
             closed = run_command(s, "%s > %s%s" % (menu, entry, "" if enabled else " (disabled)"),
                                  lambda: (s.choose(menu, entry), s.key("Escape") if not enabled else None))
             if (menu, entry) in OPENS:
-                expect(OPENS[(menu, entry)] in closed, "%s > %s opened no %r" % (menu, entry, OPENS[(menu, entry)]))
+                wanted = OPENS[(menu, entry)]
+                wanted = wanted if isinstance(wanted, tuple) else (wanted,)
+                expect(any(title in closed for title in wanted), "%s > %s opened none of %r" % (menu, entry, wanted))
             for role, entry_name in (("tool bar", "Toolbar"), ("status bar", "Status Bar")):
                 if not [n for n in s.main.children() if n.role == role and n.showing()]:
                     run_command(s, "View > %s again" % entry_name, lambda: s.choose("View", entry_name))

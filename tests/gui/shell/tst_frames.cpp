@@ -111,10 +111,10 @@ void TestFrames::DocumentMenus_HoldTheCommandsInOrder()
     frame.NewDocument();
     const QList<QMenu*> menus = frame.VisibleMenus();
     QCOMPARE(Entries(menus.at(0)), (QStringList{"&New\tCtrl+N", "&Open...\tCtrl+O", "&Close", "&Save\tCtrl+S",
-                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send",
+                                                "Save &As...", "-", "Send Options", "Check &Mailing...", "Send &Test...", "Send to &Folder...", "Send",
                                                 "Abort send", "-",
                                                 "Recent File", "-", "E&xit"}));
-    QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
+    QCOMPARE(Entries(menus.at(1)), (QStringList{"&Undo\tCtrl+Z", "&Redo\tCtrl+Y", "-", "Cu&t\tCtrl+X", "&Copy\tCtrl+C",
                                                 "&Paste\tCtrl+V", "-", "Select All\tCtrl+A", "-", "&Find...",
                                                 "&Replace..."}));
     QCOMPARE(Entries(menus.at(2)),
@@ -169,6 +169,7 @@ void TestFrames::Accelerators_MatchTheTable()
         {kFileSave, {QKeySequence(Qt::CTRL | Qt::Key_S)}},
         {kFilePrint, {QKeySequence(Qt::CTRL | Qt::Key_P)}},
         {kEditUndo, {QKeySequence(Qt::CTRL | Qt::Key_Z), QKeySequence(Qt::ALT | Qt::Key_Backspace)}},
+        {kEditRedo, {QKeySequence(Qt::CTRL | Qt::Key_Y), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z)}},
         {kEditCut, {QKeySequence(Qt::CTRL | Qt::Key_X), QKeySequence(Qt::SHIFT | Qt::Key_Delete)}},
         {kEditCopy, {QKeySequence(Qt::CTRL | Qt::Key_C), QKeySequence(Qt::CTRL | Qt::Key_Insert)}},
         {kEditPaste, {QKeySequence(Qt::CTRL | Qt::Key_V), QKeySequence(Qt::SHIFT | Qt::Key_Insert)}},

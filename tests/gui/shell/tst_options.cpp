@@ -70,6 +70,9 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
             shown["tips"] = dialog->ToolTipsCheck()->isChecked() ? "on" : "off";
             shown["format"] = dialog->MailFormatList()->currentText();
             shown["perConnection"] = dialog->MailsPerConnectionEdit()->text();
+            shown["pause"] = dialog->PauseEdit()->text();
+            shown["perHour"] = dialog->MailsPerHourEdit()->text();
+            shown["confirm"] = dialog->ConfirmSendCheck()->isChecked() ? "on" : "off";
             shown["caption"] = dialog->windowTitle();
             dialog->reject();
         },
@@ -81,13 +84,15 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
                                           {"default", "Yes (continue)"}, {"timeout", "10"},
                                           {"log", "Quillery.log"}, {"chars", "72"},
                                           {"tips", "on"},       {"caption", "Options"},
-                                          {"format", "Classic (ISO-8859-1)"}, {"perConnection", "1"}};
+                                          {"format", "Classic (ISO-8859-1)"}, {"perConnection", "1"},
+                                          {"pause", "0"},       {"perHour", "0"},     {"confirm", "on"}};
     QCOMPARE(shown, expected);
 
     const QString text = sandbox.SettingsText();
     for (const char* line : {"[Send Options]", "Retry Count=3", "Sleep Time=10", "Exception Dialog Default=0",
                              "Exception Dialog Timeout=10", "[Log File]", "File Name=Quillery.log", "[Formatting]",
-                             "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1", "Mail Format=0"})
+                             "CharsPerLine=72", "[Custom]", "IsToolTipsActive=1", "Mail Format=0",
+                             "Pause Between Mails=0", "Mails Per Hour=0", "Confirm Send=1"})
         QVERIFY2(text.contains(QLatin1String(line)), line);
     // The classic one connection per mail leaves its key out of the file.
     QVERIFY(!text.contains(QLatin1String("Mails Per Connection")));
@@ -103,22 +108,25 @@ void TestOptions::StoredValuesOutOfRange_CancelWritesThemBackAsRead()
     QVERIFY(WriteInt(kExceptionDialogTimeout, -5));
     QVERIFY(WriteInt(kCharsPerLine, -1));
     QVERIFY(WriteInt(kExceptionDialogDefault, 7));
+    QVERIFY(WriteInt(kMailsPerHour, -3));
     QStringList shown;
     bool seen = false;
     RunWithDialog(
         [&shown](COptionsDlg* dialog) {
             shown << dialog->RetryCountEdit()->text() << dialog->ExceptionTimeoutEdit()->text()
-                  << dialog->CharsPerLineEdit()->text() << QString::number(dialog->ExceptionDefaultList()->currentIndex());
+                  << dialog->CharsPerLineEdit()->text() << QString::number(dialog->ExceptionDefaultList()->currentIndex())
+                  << dialog->MailsPerHourEdit()->text();
             dialog->reject();
         },
         &seen);
     QVERIFY(seen);
     // The unsigned fields show 0 and no choice is made, but opening and cancelling changes no value.
-    QCOMPARE(shown, (QStringList{"0", "0", "0", "-1"}));
+    QCOMPARE(shown, (QStringList{"0", "0", "0", "-1", "0"}));
     QCOMPARE(ReadInt(kRetryCount), -2);
     QCOMPARE(ReadInt(kExceptionDialogTimeout), -5);
     QCOMPARE(ReadInt(kCharsPerLine), -1);
     QCOMPARE(ReadInt(kExceptionDialogDefault), 7);
+    QCOMPARE(ReadInt(kMailsPerHour), -3);
 }
 
 void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
@@ -141,6 +149,9 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
             dialog->CharsPerLineEdit()->setText("60");
             dialog->ToolTipsCheck()->setChecked(false);
             dialog->MailsPerConnectionEdit()->setText("100");
+            dialog->PauseEdit()->setText("250");
+            dialog->MailsPerHourEdit()->setText("100");
+            dialog->ConfirmSendCheck()->setChecked(false);
             OkButton(dialog)->click();
         },
         &seen);
@@ -156,6 +167,9 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     QCOMPARE(ReadInt(kIsToolTipsActive), 0);
     QCOMPARE(ReadInt(kMailFormat), 1);
     QCOMPARE(ReadInt(kMailsPerConnection), 100);
+    QCOMPARE(ReadInt(kPauseBetweenMails), 250);
+    QCOMPARE(ReadInt(kMailsPerHour), 100);
+    QCOMPARE(ReadInt(kConfirmSend), 0);
     // The switch takes effect at once.
     QVERIFY(!ToolTipsActive());
 
@@ -180,6 +194,8 @@ void TestOptions::BadNumber_KeepsDialogOpenOnTheField_data()
     QTest::newRow("letters_chars_per_line") << "charsPerLine" << "wide" << positive;
     QTest::newRow("too_large_chars_per_line") << "charsPerLine" << "4294967296" << positive;
     QTest::newRow("zero_mails_per_connection") << "mailsPerConnection" << "0" << positive;
+    QTest::newRow("negative_pause") << "pauseBetweenMails" << "-10" << positive;
+    QTest::newRow("letters_mails_per_hour") << "mailsPerHour" << "many" << positive;
     QTest::newRow("letters_sleep_time") << "sleepTime" << "ten" << "Please enter an integer.";
     QTest::newRow("lone_minus_sleep_time") << "sleepTime" << "-" << "Please enter an integer.";
 }
@@ -266,6 +282,8 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("Mail &format:"), dialog.MailFormatList());
     QCOMPARE(buddies.value("Mails per co&nnection:"), dialog.MailsPerConnectionEdit());
     QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
+    QCOMPARE(buddies.value("&Pause between mails (ms):"), dialog.PauseEdit());
+    QCOMPARE(buddies.value("Mails per &hour (0 = no limit):"), dialog.MailsPerHourEdit());
     QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
     QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
     QCOMPARE(buddies.value("&Password:"), dialog.AccountGroup()->PasswordEdit());

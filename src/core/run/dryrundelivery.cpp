@@ -1,4 +1,4 @@
-#include "dryrundelivery.h"
+#include "run/dryrundelivery.h"
 
 #include <algorithm>
 #include <cerrno>
