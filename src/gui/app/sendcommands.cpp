@@ -204,8 +204,7 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
     std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
     if (!claim)
         return;
-    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim)))
-        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+    StartRun(child, server, sender, std::move(*checked), std::move(claim));
     UpdateCommandStates();
 }
 
@@ -245,12 +244,11 @@ void CSendCommands::SendToFolder()
     std::unique_ptr<CDocumentClaim> claim = ClaimDocument(m_pFrame, child);
     if (!claim)
         return;
-    if (!StartRun(child, server, sender, std::move(*checked), std::move(claim), folder))
-        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+    StartRun(child, server, sender, std::move(*checked), std::move(claim), folder);
     UpdateCommandStates();
 }
 
-bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+void CSendCommands::StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
                             std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
                             const std::string& folder)
 {
@@ -296,7 +294,7 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     CTransportConfig transport;
     // A run into a folder logs in nowhere.
     if (folder.empty() && !LoadRunAccount(m_pFrame, &transport.account))
-        return false;
+        return;  // the user has been told why
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
@@ -324,11 +322,11 @@ bool CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
         run->MarkSentBeforeRun(uncertain);
     if (!run->Start(std::move(job))) {
         delete run;
-        return false;
+        ShowMessage(m_pFrame, QStringLiteral("The send process could not be started."), QMessageBox::Critical);
+        return;
     }
     m_runs[doc] = run;
     connect(run, &CSendRun::finished, this, [this, run] { OnRunFinished(run); });
-    return true;
 }
 
 void CSendCommands::AbortSend()

@@ -71,8 +71,9 @@ signals:
 private:
     // `checked`: the records to hold back, when the check has been made already.
     void SendWith(std::optional<std::map<std::size_t, HeldBackRecord>> checked);
-    // `folder` (native encoding; empty for a real run): the dry run's folder.
-    bool StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
+    // `folder` (native encoding; empty for a real run): the dry run's folder. Tells the user when
+    // the run cannot start.
+    void StartRun(CChildFrame* child, const std::string& server, const std::string& sender,
                   std::map<std::size_t, HeldBackRecord> heldBack, std::unique_ptr<CDocumentClaim> claim,
                   const std::string& folder = std::string());
     void OnRunFinished(CSendRun* run);
