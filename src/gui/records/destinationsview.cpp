@@ -117,6 +117,7 @@ void CDestinationsView::PreviewRecord(int)
         input.ccTemplate = m_pDoc->Extras().cc;
         input.bccTemplate = m_pDoc->Extras().bcc;
         input.replyToTemplate = m_pDoc->Extras().replyTo;
+        input.sendHtml = m_pDoc->Extras().sendHtml;
     }
     std::string server;
     (void)LoadTransportSettings(server, SenderBuffer());
@@ -126,7 +127,8 @@ void CDestinationsView::PreviewRecord(int)
     const CMessagePreview preview = BuildMessagePreview(input, recordText);
     const QFont messageFont = m_fontSource ? m_fontSource() : font();
     {
-        CMessagePreviewDlg dialog(preview.subject, SenderBuffer(), preview.to, preview.body, messageFont, this);
+        CMessagePreviewDlg dialog(preview.subject, SenderBuffer(), preview.to, preview.body, messageFont, this,
+                                  preview.html);
         dialog.exec();
     }
     ApplyToolTipSetting();

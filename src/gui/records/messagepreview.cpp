@@ -1,5 +1,7 @@
 #include "records/messagepreview.h"
 
+#include "run/mailpreparer.h"
+
 #include <algorithm>
 
 #include "records/fieldsplit.h"
@@ -96,6 +98,15 @@ CMessagePreview BuildMessagePreview(const CMessagePreviewInput& input, const std
         preview.body += "\n\nCopies:\n-------\n" + copies;
     // As a run hands the address on: display names keep their blanks.
     preview.to = RemoveAddressSpaces(std::move(preview.to));
+    if (input.sendHtml) {
+        // The run's own preparer, so the preview shows the very part a recipient gets.
+        CMailPreparer preparer(input.subjectTemplate, input.bodyTemplate, input.emailFieldName, input.separator,
+                               input.fieldNames, input.lineWidth);
+        preparer.SetHtmlPart(true);
+        PreparedMail mail;
+        preparer.Prepare(recordText, mail);
+        preview.html = mail.extras.htmlBody;
+    }
     return preview;
 }
 

@@ -8,6 +8,8 @@ struct CMessagePreview {
     std::string subject;
     std::string to;
     std::string body;
+    // The text/html part a run would send ("Send as HTML too"), empty when there is none.
+    std::string html;
 };
 
 // What the preview needs from the document.
@@ -22,6 +24,8 @@ struct CMessagePreviewInput {
     std::string ccTemplate;
     std::string bccTemplate;
     std::string replyToTemplate;
+    // "Send as HTML too": the preview carries the HTML part as a run makes it.
+    bool sendHtml = false;
 };
 
 // Expands the templates for `recordText`. In field mode (e-mail field name, separator, field

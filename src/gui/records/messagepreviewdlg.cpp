@@ -3,6 +3,7 @@
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextBrowser>
 
 #include "common/latin1.h"
 #include "common/programicon.h"
@@ -33,7 +34,8 @@ QLabel* NewValue(const std::string& text, const QRect& geometry, QWidget* parent
 }  // namespace
 
 CMessagePreviewDlg::CMessagePreviewDlg(const std::string& subject, const std::string& from, const std::string& to,
-                                       const std::string& body, const QFont& messageFont, QWidget* parent)
+                                       const std::string& body, const QFont& messageFont, QWidget* parent,
+                                       const std::string& html)
     : QDialog(parent)
 {
     setWindowTitle(QStringLiteral("Message Preview"));
@@ -72,6 +74,14 @@ CMessagePreviewDlg::CMessagePreviewDlg(const std::string& subject, const std::st
     m_pBody->setFont(messageFont);
     m_pBody->setGeometry(du.Rect(7, 37, 232, 93));
     m_pBody->setPlainText(FromBytes(ToDisplayLineEnds(body)));
+    if (!html.empty()) {
+        m_pHtml = new QTextBrowser(this);
+        m_pHtml->setObjectName(QStringLiteral("html"));
+        m_pHtml->setAccessibleName(QStringLiteral("HTML part"));
+        // Links and images are shown, never followed or fetched.
+        m_pHtml->setOpenLinks(false);
+        m_pHtml->setHtml(QString::fromUtf8(html.data(), static_cast<int>(html.size())));
+    }
 
     m_pOk = new QPushButton(QStringLiteral("&OK"), this);
     m_pOk->setDefault(true);
@@ -88,8 +98,15 @@ void CMessagePreviewDlg::resizeEvent(QResizeEvent* event)
     const int width = this->width();
     const int height = this->height();
     m_pOk->move((width - m_pOk->width()) / 2, height - margin - m_pOk->height());
-    m_pBody->resize(std::max(0, width - 2 * margin),
-                    std::max(0, height - 2 * margin - m_pBody->y() - m_pOk->height()));
+    const int textHeight = std::max(0, height - 2 * margin - m_pBody->y() - m_pOk->height());
+    if (m_pHtml) {
+        const int bodyHeight = std::max(0, (textHeight - margin) / 2);
+        m_pBody->resize(std::max(0, width - 2 * margin), bodyHeight);
+        m_pHtml->setGeometry(margin, m_pBody->y() + bodyHeight + margin, std::max(0, width - 2 * margin),
+                             std::max(0, textHeight - bodyHeight - margin));
+    } else {
+        m_pBody->resize(std::max(0, width - 2 * margin), textHeight);
+    }
     for (QLabel* value : {m_pSubject, m_pFrom, m_pTo})
         value->resize(std::max(0, width - margin - value->x()), value->height());
 }

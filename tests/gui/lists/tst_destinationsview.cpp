@@ -5,6 +5,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTest>
+#include <QTextBrowser>
 
 #include "app/childframe.h"
 #include "document/quillerydoc.h"
@@ -163,6 +164,27 @@ private slots:
                                            "\n\nCopies:\n-------\nCc: boss@x\nReply-To: desk@example.com\n"));
         preview = BuildMessagePreview(input, "ann@x;;");
         QCOMPARE(preview.body, std::string("Body\n\nCopies:\n-------\nReply-To: desk@example.com\n"));
+    }
+
+    // With "Send as HTML too" the preview shows the HTML part a run sends, field values escaped.
+    void BuildMessagePreview_CarriesTheHtmlPartWhenItIsSent()
+    {
+        CMessagePreviewInput input;
+        input.bodyTemplate = "Dear **<%FIELD_Name%>**,";
+        input.separator = ";";
+        input.emailFieldName = "Mail";
+        input.fieldNames = {"Name", "Mail"};
+        QCOMPARE(BuildMessagePreview(input, "<b>&;ann@x").html, std::string());
+        input.sendHtml = true;
+        const CMessagePreview preview = BuildMessagePreview(input, "<b>&;ann@x");
+        QCOMPARE(preview.body, std::string("Dear **<b>&**,"));
+        QVERIFY2(preview.html.find("<p>Dear <strong>&lt;b&gt;&amp;</strong>,</p>") != std::string::npos,
+                 preview.html.c_str());
+        CMessagePreviewDlg dialog(preview.subject, "me@x", preview.to, preview.body, QFont(), nullptr, preview.html);
+        QVERIFY(dialog.HtmlView());
+        QCOMPARE(dialog.HtmlView()->toPlainText().trimmed(), QStringLiteral("Dear <b>&,"));
+        // Without an HTML part the dialog has no such view.
+        QVERIFY(!CMessagePreviewDlg("", "", "", "body", QFont()).HtmlView());
     }
 
     void ToDisplayLineEnds_ShowsEveryLineFeedAsOneBreak()
