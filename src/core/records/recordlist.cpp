@@ -64,6 +64,10 @@ std::optional<std::string> CRecordList::GetNextActiveRecord(bool reset) {
     }
 }
 
+void CRecordList::SetCursor(std::ptrdiff_t cursor) {
+    m_cursor = cursor >= 0 && cursor < static_cast<std::ptrdiff_t>(m_records.size()) ? cursor : kBeforeFirst;
+}
+
 std::optional<std::size_t> CRecordList::MarkCurrentRecord(RecordMark mark, int value) {
     // Records deleted above the cursor during a run can leave it past the end.
     if (m_cursor < 0 || m_cursor >= static_cast<std::ptrdiff_t>(m_records.size())) return std::nullopt;

@@ -54,6 +54,9 @@ public:
     // Returns the index changed, or nothing when the cursor is not on a record.
     std::optional<std::size_t> MarkCurrentRecord(RecordMark mark, int value);
     std::ptrdiff_t Cursor() const { return m_cursor; }
+    // Puts the cursor back where Cursor() was (a run with several sessions marks a record taken
+    // before the one at the cursor); anything out of range puts it before the first record.
+    void SetCursor(std::ptrdiff_t cursor);
 
     // Records read from a document file, kept aside in order (replacing any kept before).
     void SetLoadedRecords(std::vector<CRecord> records);

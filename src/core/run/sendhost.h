@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -60,4 +61,14 @@ public:
     // The attempt begun last ended without delivering (it was not cut short by an abort).
     // False stops the run as for BeginAttempt.
     [[nodiscard]] virtual bool AttemptFailed() { return true; }
+
+    // For a run over several sessions at once, where records taken one after another are still
+    // in flight: the run cursor's position (CRecordList::Cursor()), or nothing when this host
+    // cannot put the cursor back (the run then uses one session).
+    [[nodiscard]] virtual std::optional<std::ptrdiff_t> RunCursor() { return std::nullopt; }
+    // Puts the run cursor back on a position RunCursor gave; the calls about "the record at the
+    // cursor" (marks, attempts, outcomes) then concern that record. Such calls for different
+    // records interleave: an attempt begun for one record may still be open when another's
+    // begins, and AttemptFailed concerns the record at the cursor.
+    virtual void SetRunCursor(std::ptrdiff_t /*cursor*/) {}
 };

@@ -36,6 +36,8 @@ inline constexpr IntSetting kPauseBetweenMails{"Send Options", "Pause Between Ma
 inline constexpr IntSetting kMailsPerHour{"Send Options", "Mails Per Hour", 0};
 // Mails one SMTP session carries before QUIT; 1 = a fresh connection per mail.
 inline constexpr IntSetting kMailsPerConnection{"Send Options", "Mails Per Connection", 1};
+// SMTP sessions a run keeps to the server at once; 1 = one record after another.
+inline constexpr IntSetting kConnections{"Send Options", "Connections", 1};
 // 1: the desktop's Send asks once before a run (how many records, which server and sender).
 inline constexpr IntSetting kConfirmSend{"Send Options", "Confirm Send", 1};
 
