@@ -2,6 +2,8 @@
 
 #include <atomic>
 #include <chrono>
+#include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,12 @@ struct SendJob {
     CSendHost* pHost = nullptr;
     // Where mails go; not owned, outlives the run.
     CMailDelivery* pDelivery = nullptr;
+    // "Send Options"/"Connections": sessions delivering at once, each taking the next record.
+    // Above 1 it needs makeDelivery and a host whose run cursor can go back (RunCursor); a run
+    // with a pace (nPauseBetweenMails, nMailsPerHour) keeps to one session, as the pace asks.
+    int nConnections = 1;
+    // Makes the delivery of each further session (the first delivers through pDelivery).
+    std::function<std::unique_ptr<CMailDelivery>()> makeDelivery;
     // Files named by tags; not owned; null for the real file system.
     CTemplateFileSource* pFiles = nullptr;
 
