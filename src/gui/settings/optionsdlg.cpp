@@ -58,6 +58,7 @@ COptionsDlg::COptionsDlg(QWidget* parent)
     , m_pConfirmSend(new QCheckBox(QStringLiteral("&Confirm before sending")))
     , m_pAccount(new CAccountGroup(m_pMailServer))
     , m_pMailsPerConnection(NumberEdit(QStringLiteral("mailsPerConnection")))
+    , m_pConnections(NumberEdit(QStringLiteral("connections")))
 {
     setWindowTitle(QStringLiteral("Options"));
     setWindowIcon(ProgramIcon());
@@ -90,6 +91,10 @@ void COptionsDlg::BuildLayout()
     sendForm->addRow(BuddyLabel(QStringLiteral("Mails per co&nnection:"), m_pMailsPerConnection), m_pMailsPerConnection);
     m_pMailsPerConnection->setToolTip(
         QStringLiteral("1 opens a fresh connection for every mail; more sends that many over one session"));
+    sendForm->addRow(BuddyLabel(QStringLiteral("C&onnections:"), m_pConnections), m_pConnections);
+    m_pConnections->setToolTip(
+        QStringLiteral("Sessions delivering at once, each taking the next record; a pace between mails or "
+                       "per hour keeps the run to one"));
     sendForm->addRow(BuddyLabel(QStringLiteral("&Pause between mails (ms):"), m_pPause), m_pPause);
     sendForm->addRow(BuddyLabel(QStringLiteral("Mails per &hour (0 = no limit):"), m_pMailsPerHour), m_pMailsPerHour);
     sendForm->addRow(m_pConfirmSend);
@@ -163,6 +168,7 @@ void COptionsDlg::WriteControls()
     m_pToolTips->setChecked(m_bToolTips);
     m_pMailFormat->setCurrentIndex(m_nMailFormat == 1 ? 1 : 0);
     m_pMailsPerConnection->setText(QString::number(m_nMailsPerConnection));
+    m_pConnections->setText(QString::number(m_nConnections));
     m_pPause->setText(QString::number(m_nPauseBetweenMails));
     m_pMailsPerHour->setText(QString::number(m_nMailsPerHour));
     m_pConfirmSend->setChecked(m_bConfirmSend);
@@ -205,6 +211,10 @@ bool COptionsDlg::ReadControls()
     if (!perConnection || *perConnection < 1)
         return refuse(m_pMailsPerConnection, positive);
     m_nMailsPerConnection = *perConnection;
+    const auto connections = ParseUnsignedField(m_pConnections->text());
+    if (!connections || *connections < 1)
+        return refuse(m_pConnections, positive);
+    m_nConnections = *connections;
     const auto pause = ParseUnsignedField(m_pPause->text());
     if (!pause)
         return refuse(m_pPause, positive);

@@ -37,6 +37,7 @@ public:
     QString m_strPassword;     // a newly typed password, empty to keep the stored one
     std::string m_strFingerprint;  // "Account"/"Certificate Fingerprint"
     int m_nMailsPerConnection = 1;  // "Send Options"/"Mails Per Connection", at least 1
+    int m_nConnections = 1;         // "Send Options"/"Connections", at least 1
 
     // Puts the data members into the controls.
     void WriteControls();
@@ -44,7 +45,8 @@ public:
     // that does not parse it shows "Please enter a positive integer." (retry count, pause, mails
     // per hour, time-out, characters per line) or "Please enter an integer." (sleep time), puts
     // the focus on that field and returns false; the members read before it keep their new
-    // values. Mails per connection must be 1 or more ("Please enter a positive integer." for 0).
+    // values. Mails per connection and connections must be 1 or more ("Please enter a positive
+    // integer." for 0).
     bool ReadControls();
 
     // Shows the save-style "Log File" dialog; on OK puts the chosen path into the field and
@@ -63,6 +65,7 @@ public:
     QCheckBox* ToolTipsCheck() const { return m_pToolTips; }
     QComboBox* MailFormatList() const { return m_pMailFormat; }
     QLineEdit* MailsPerConnectionEdit() const { return m_pMailsPerConnection; }
+    QLineEdit* ConnectionsEdit() const { return m_pConnections; }
     QLineEdit* PauseEdit() const { return m_pPause; }
     QLineEdit* MailsPerHourEdit() const { return m_pMailsPerHour; }
     QCheckBox* ConfirmSendCheck() const { return m_pConfirmSend; }
@@ -89,4 +92,5 @@ private:
     QCheckBox* m_pConfirmSend;
     CAccountGroup* m_pAccount;
     QLineEdit* m_pMailsPerConnection;
+    QLineEdit* m_pConnections;
 };

@@ -47,6 +47,8 @@ bool RunSendOptions(QWidget* parent)
     dialog.m_strFingerprint = fingerprint;
     const int mailsPerConnection = ReadInt(kMailsPerConnection);
     dialog.m_nMailsPerConnection = std::max(1, mailsPerConnection);
+    const int connections = ReadInt(kConnections);
+    dialog.m_nConnections = std::max(1, connections);
 
     // Written before the dialog shows, so that opening and cancelling it creates every key.
     // The values go back as they were read: only OK stores what the dialog shows.
@@ -81,6 +83,8 @@ bool RunSendOptions(QWidget* parent)
             optionsSaved = WriteString(kAccountUser, dialog.m_strUser) && optionsSaved;
         if (dialog.m_nMailsPerConnection != mailsPerConnection)
             optionsSaved = WriteInt(kMailsPerConnection, dialog.m_nMailsPerConnection) && optionsSaved;
+        if (dialog.m_nConnections != connections)
+            optionsSaved = WriteInt(kConnections, dialog.m_nConnections) && optionsSaved;
         if (dialog.m_strFingerprint != fingerprint)
             optionsSaved = WriteString(kAccountCertificateFingerprint, dialog.m_strFingerprint) && optionsSaved;
         QString keyError;

@@ -1,3 +1,4 @@
+#include <QAbstractButton>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFileDialog>
@@ -44,6 +45,7 @@ private slots:
     void FirstUse_ShowsDefaults_AndCancelLeavesEveryKey();
     void StoredValuesOutOfRange_CancelWritesThemBackAsRead();
     void Ok_StoresEveryValueAndTheTransportSettings();
+    void Ok_WritesTheSessionKeysOnlyWhenChanged();
     void BadNumber_KeepsDialogOpenOnTheField_data();
     void BadNumber_KeepsDialogOpenOnTheField();
     void LogFileBrowse_CancelKeepsField_ConfirmAddsTxt();
@@ -70,6 +72,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
             shown["tips"] = dialog->ToolTipsCheck()->isChecked() ? "on" : "off";
             shown["format"] = dialog->MailFormatList()->currentText();
             shown["perConnection"] = dialog->MailsPerConnectionEdit()->text();
+            shown["connections"] = dialog->ConnectionsEdit()->text();
             shown["pause"] = dialog->PauseEdit()->text();
             shown["perHour"] = dialog->MailsPerHourEdit()->text();
             shown["confirm"] = dialog->ConfirmSendCheck()->isChecked() ? "on" : "off";
@@ -85,6 +88,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
                                           {"log", "Quillery.log"}, {"chars", "72"},
                                           {"tips", "on"},       {"caption", "Options"},
                                           {"format", "Classic (ISO-8859-1)"}, {"perConnection", "1"},
+                                          {"connections", "1"},
                                           {"pause", "0"},       {"perHour", "0"},     {"confirm", "on"}};
     QCOMPARE(shown, expected);
 
@@ -96,6 +100,7 @@ void TestOptions::FirstUse_ShowsDefaults_AndCancelLeavesEveryKey()
         QVERIFY2(text.contains(QLatin1String(line)), line);
     // The classic one connection per mail leaves its key out of the file.
     QVERIFY(!text.contains(QLatin1String("Mails Per Connection")));
+    QVERIFY(!text.contains(QLatin1String("\nConnections=")));
     // Cancel stores no transport settings.
     QVERIFY(!QFile::exists(sandbox.TransportPath()));
 }
@@ -109,24 +114,27 @@ void TestOptions::StoredValuesOutOfRange_CancelWritesThemBackAsRead()
     QVERIFY(WriteInt(kCharsPerLine, -1));
     QVERIFY(WriteInt(kExceptionDialogDefault, 7));
     QVERIFY(WriteInt(kMailsPerHour, -3));
+    QVERIFY(WriteInt(kConnections, 0));
     QStringList shown;
     bool seen = false;
     RunWithDialog(
         [&shown](COptionsDlg* dialog) {
             shown << dialog->RetryCountEdit()->text() << dialog->ExceptionTimeoutEdit()->text()
                   << dialog->CharsPerLineEdit()->text() << QString::number(dialog->ExceptionDefaultList()->currentIndex())
-                  << dialog->MailsPerHourEdit()->text();
+                  << dialog->MailsPerHourEdit()->text() << dialog->ConnectionsEdit()->text();
             dialog->reject();
         },
         &seen);
     QVERIFY(seen);
     // The unsigned fields show 0 and no choice is made, but opening and cancelling changes no value.
-    QCOMPARE(shown, (QStringList{"0", "0", "0", "-1", "0"}));
+    // Connections shows the one session a run below 1 uses.
+    QCOMPARE(shown, (QStringList{"0", "0", "0", "-1", "0", "1"}));
     QCOMPARE(ReadInt(kRetryCount), -2);
     QCOMPARE(ReadInt(kExceptionDialogTimeout), -5);
     QCOMPARE(ReadInt(kCharsPerLine), -1);
     QCOMPARE(ReadInt(kExceptionDialogDefault), 7);
     QCOMPARE(ReadInt(kMailsPerHour), -3);
+    QCOMPARE(ReadInt(kConnections), 0);
 }
 
 void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
@@ -149,6 +157,7 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
             dialog->CharsPerLineEdit()->setText("60");
             dialog->ToolTipsCheck()->setChecked(false);
             dialog->MailsPerConnectionEdit()->setText("100");
+            dialog->ConnectionsEdit()->setText(" 4");
             dialog->PauseEdit()->setText("250");
             dialog->MailsPerHourEdit()->setText("100");
             dialog->ConfirmSendCheck()->setChecked(false);
@@ -167,6 +176,7 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     QCOMPARE(ReadInt(kIsToolTipsActive), 0);
     QCOMPARE(ReadInt(kMailFormat), 1);
     QCOMPARE(ReadInt(kMailsPerConnection), 100);
+    QCOMPARE(ReadInt(kConnections), 4);
     QCOMPARE(ReadInt(kPauseBetweenMails), 250);
     QCOMPARE(ReadInt(kMailsPerHour), 100);
     QCOMPARE(ReadInt(kConfirmSend), 0);
@@ -182,6 +192,35 @@ void TestOptions::Ok_StoresEveryValueAndTheTransportSettings()
     ApplyToolTipSetting();
 }
 
+void TestOptions::Ok_WritesTheSessionKeysOnlyWhenChanged()
+{
+    CSettingsSandbox sandbox;
+    bool seen = false;
+    QVERIFY(RunWithDialog([](COptionsDlg* dialog) { OkButton(dialog)->click(); }, &seen));
+    QVERIFY(seen);
+    // A setup that keeps one session and one mail per connection keeps its file as it was.
+    QString text = sandbox.SettingsText();
+    QVERIFY(text.contains(QLatin1String("Retry Count=3")));
+    QVERIFY(!text.contains(QLatin1String("Mails Per Connection")));
+    QVERIFY(!text.contains(QLatin1String("\nConnections=")));
+
+    QVERIFY(RunWithDialog([](COptionsDlg* dialog) {
+        dialog->ConnectionsEdit()->setText("2");
+        OkButton(dialog)->click();
+    }, &seen));
+    text = sandbox.SettingsText();
+    QVERIFY(text.contains(QLatin1String("\nConnections=2")));
+    QVERIFY(!text.contains(QLatin1String("Mails Per Connection")));
+    // Back to one: the key now says so.
+    QVERIFY(RunWithDialog([](COptionsDlg* dialog) {
+        QCOMPARE(dialog->ConnectionsEdit()->text(), QStringLiteral("2"));
+        dialog->ConnectionsEdit()->setText("1");
+        OkButton(dialog)->click();
+    }, &seen));
+    QCOMPARE(ReadInt(settings::kConnections), 1);
+    QVERIFY(sandbox.SettingsText().contains(QLatin1String("\nConnections=1")));
+}
+
 void TestOptions::BadNumber_KeepsDialogOpenOnTheField_data()
 {
     QTest::addColumn<QString>("field");
@@ -194,6 +233,8 @@ void TestOptions::BadNumber_KeepsDialogOpenOnTheField_data()
     QTest::newRow("letters_chars_per_line") << "charsPerLine" << "wide" << positive;
     QTest::newRow("too_large_chars_per_line") << "charsPerLine" << "4294967296" << positive;
     QTest::newRow("zero_mails_per_connection") << "mailsPerConnection" << "0" << positive;
+    QTest::newRow("zero_connections") << "connections" << "0" << positive;
+    QTest::newRow("negative_connections") << "connections" << "-4" << positive;
     QTest::newRow("negative_pause") << "pauseBetweenMails" << "-10" << positive;
     QTest::newRow("letters_mails_per_hour") << "mailsPerHour" << "many" << positive;
     QTest::newRow("letters_sleep_time") << "sleepTime" << "ten" << "Please enter an integer.";
@@ -281,6 +322,15 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("chars per line"), dialog.CharsPerLineEdit());
     QCOMPARE(buddies.value("Mail &format:"), dialog.MailFormatList());
     QCOMPARE(buddies.value("Mails per co&nnection:"), dialog.MailsPerConnectionEdit());
+    QCOMPARE(buddies.value("C&onnections:"), dialog.ConnectionsEdit());
+    // The accelerator is the dialog's only Alt+O.
+    QStringList accelerated;
+    for (QLabel* label : dialog.findChildren<QLabel*>())
+        accelerated << label->text();
+    for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
+        accelerated << button->text();
+    QCOMPARE(accelerated.filter(QStringLiteral("&o"), Qt::CaseInsensitive), QStringList{"C&onnections:"});
+    QVERIFY(dialog.ConnectionsEdit()->toolTip().contains(QStringLiteral("at once")));
     QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
     QCOMPARE(buddies.value("&Pause between mails (ms):"), dialog.PauseEdit());
     QCOMPARE(buddies.value("Mails per &hour (0 = no limit):"), dialog.MailsPerHourEdit());
