@@ -10,6 +10,7 @@
 #include <QProgressBar>
 #include <QStatusBar>
 #include <QTimer>
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <set>
@@ -300,6 +301,7 @@ void CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
     transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
     transport.mailsPerConnection = ReadInt(kMailsPerConnection);
+    job->nConnections = std::max(1, ReadInt(kConnections));
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))
         ShowMessage(m_pFrame, QString::fromUtf8(kClassicFormWarning), QMessageBox::Warning);
     if (transport.mailFormat == MailFormat::Classic && job->bSendHtml) {

@@ -266,6 +266,16 @@ void CRecordListModel::MarkCurrentRecord(RecordMark mark, int value)
         RowChanged(static_cast<int>(*row), {ActiveRole, SentRole});
 }
 
+std::ptrdiff_t CRecordListModel::RunCursor() const
+{
+    return m_list->Cursor();
+}
+
+void CRecordListModel::SetRunCursor(std::ptrdiff_t cursor)
+{
+    m_list->SetCursor(cursor);
+}
+
 void CRecordListModel::SetPreviewedIndex(int row)
 {
     if (row == m_nPreviewedIndex)

@@ -57,6 +57,9 @@ public:
     // The send cursor of the core list, with a repaint of the marked row.
     std::optional<std::string> GetNextActiveRecord(bool reset);
     void MarkCurrentRecord(RecordMark mark, int value);
+    // The send cursor's position, and putting it back there (CRecordList::SetCursor).
+    std::ptrdiff_t RunCursor() const;
+    void SetRunCursor(std::ptrdiff_t cursor);
 
     // Row whose preview mark is shown pressed; -1 for none.
     int PreviewedIndex() const { return m_nPreviewedIndex; }

@@ -108,6 +108,16 @@ void CRecordListBox::MarkCurrentRecord(RecordMark mark, int value)
     m_pModel->MarkCurrentRecord(mark, value);
 }
 
+std::ptrdiff_t CRecordListBox::RunCursor() const
+{
+    return m_pModel->RunCursor();
+}
+
+void CRecordListBox::SetRunCursor(std::ptrdiff_t cursor)
+{
+    m_pModel->SetRunCursor(cursor);
+}
+
 int CRecordListBox::PreviewedIndex() const
 {
     return m_pModel->PreviewedIndex();

@@ -57,6 +57,8 @@ public:
     // repaints the marks of the record it changed and does not mark the document modified.
     std::optional<std::string> GetNextActiveRecord(bool reset);
     void MarkCurrentRecord(RecordMark mark, int value);
+    std::ptrdiff_t RunCursor() const;
+    void SetRunCursor(std::ptrdiff_t cursor);
 
     // Row whose preview mark is shown pressed; -1 for none.
     int PreviewedIndex() const;

@@ -86,3 +86,15 @@ bool CGuiSendHost::AttemptFailed()
     OnUiThread([&goOn](CSendUi& ui) { goOn = ui.AttemptFailed(); });
     return goOn;
 }
+
+std::optional<std::ptrdiff_t> CGuiSendHost::RunCursor()
+{
+    std::optional<std::ptrdiff_t> cursor;
+    OnUiThread([&cursor](CSendUi& ui) { cursor = ui.RunCursor(); });
+    return cursor;
+}
+
+void CGuiSendHost::SetRunCursor(std::ptrdiff_t cursor)
+{
+    OnUiThread([cursor](CSendUi& ui) { ui.SetRunCursor(cursor); });
+}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <optional>
 #include <string>
 
@@ -26,6 +27,10 @@ public:
     // An attempt on the record at the cursor begins / the attempt failed (CSendHost).
     virtual bool BeginAttempt() { return true; }
     virtual bool AttemptFailed() { return true; }
+    // The run cursor's position, and putting it back (CSendHost::RunCursor); nothing: a UI
+    // whose cursor cannot go back, so the run uses one session.
+    virtual std::optional<std::ptrdiff_t> RunCursor() { return std::nullopt; }
+    virtual void SetRunCursor(std::ptrdiff_t /*cursor*/) {}
 };
 
 // The send loop's host in the GUI: called on the worker thread, it carries every request over to
@@ -56,6 +61,9 @@ public:
     // Once detached no attempt begins.
     bool BeginAttempt() override;
     bool AttemptFailed() override;
+    // Once detached there is no cursor: nothing, and SetRunCursor does nothing.
+    std::optional<std::ptrdiff_t> RunCursor() override;
+    void SetRunCursor(std::ptrdiff_t cursor) override;
 
 private:
     // Runs `request` on the context's thread and waits for it; does nothing once detached.

@@ -103,6 +103,12 @@ bool CSendRun::Start(std::unique_ptr<SendJob> job)
     job->pDelivery = m_pDelivery.get();
     job->pSending = &m_pDoc->m_bSending;
     job->pIdle = &m_pDoc->m_bIdle;
+    // Further sessions deliver as the first does; files in a folder keep to one writer, which
+    // numbers them in order.
+    if (!m_bToFolder)
+        job->makeDelivery = [this]() -> std::unique_ptr<CMailDelivery> {
+            return std::make_unique<CSmtpDelivery>(m_transport, true);
+        };
     m_pSending = job->pSending;
     // A dry run sends nothing: there is nothing to log.
     if (!m_bToFolder)
@@ -176,7 +182,6 @@ void CSendRun::ShowStatus(const std::string& text)
 
 std::optional<std::string> CSendRun::NextRecord(bool reset)
 {
-    FlushPendingSent();
     if (!m_pRecords)
         return std::nullopt;
     if (!reset && !m_bCounted) {
@@ -223,6 +228,29 @@ void CSendRun::SkipHeldBack(std::size_t index)
     m_report.AddSkipped(index, held->second.address, held->second.reason);
     if (m_runLog.IsOpen())
         (void)m_runLog.Write(std::time(nullptr), index + 1, held->second.address, "skipped", 0, held->second.reason);
+}
+
+std::optional<std::ptrdiff_t> CSendRun::RunCursor()
+{
+    if (!m_pRecords)
+        return std::nullopt;
+    return m_pRecords->RunCursor();
+}
+
+void CSendRun::SetRunCursor(std::ptrdiff_t cursor)
+{
+    if (m_pRecords)
+        m_pRecords->SetRunCursor(cursor);
+}
+
+std::optional<std::size_t> CSendRun::CursorRecord() const
+{
+    if (!m_pRecords)
+        return std::nullopt;
+    const std::ptrdiff_t cursor = m_pRecords->RunCursor();
+    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_pRecords->List().GetCount())
+        return std::nullopt;
+    return static_cast<std::size_t>(cursor);
 }
 
 void CSendRun::RecordFinished(const RecordOutcome& outcome)
@@ -290,15 +318,14 @@ bool CSendRun::JournalFailure()
 
 bool CSendRun::BeginAttempt()
 {
-    FlushPendingSent();
     if (m_documentPath.empty() || !m_pRecords)
         return true;  // a document without a file keeps its marks in memory only
     if (m_bJournalFailed)
         return JournalFailure();
-    const std::ptrdiff_t cursor = m_pRecords->List().Cursor();
-    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_pRecords->List().GetCount())
+    const std::optional<std::size_t> record = CursorRecord();
+    if (!record)
         return true;
-    const auto index = static_cast<std::size_t>(cursor);
+    const std::size_t index = *record;
     if (!OpenJournal())
         return JournalFailure();
     if (!m_journal.AppendAttemptStart(index, m_pRecords->List().GetRecord(index).text)) {
@@ -307,17 +334,19 @@ bool CSendRun::BeginAttempt()
         return JournalFailure();
     }
     m_bJournalWritten = true;
-    m_openAttempt = index;
+    m_openAttempts.insert(index);
     return true;
 }
 
 bool CSendRun::AttemptFailed()
 {
-    if (!m_openAttempt || !m_pRecords)
+    // Sessions interleave: the attempt that failed is the one of the record at the cursor. One
+    // that ended before it began (no connection, say) left nothing to settle.
+    const std::optional<std::size_t> record = CursorRecord();
+    if (!record || m_openAttempts.erase(*record) == 0)
         return !m_bJournalFailed || m_documentPath.empty() || JournalFailure();
-    const std::size_t index = *m_openAttempt;
-    m_openAttempt.reset();
-    if (index >= m_pRecords->List().GetCount() || !OpenJournal())
+    const std::size_t index = *record;
+    if (!OpenJournal())
         return !m_bJournalFailed || JournalFailure();
     if (!m_journal.AppendAttemptFailed(index, m_pRecords->List().GetRecord(index).text)) {
         m_bJournalFailed = true;
@@ -332,21 +361,19 @@ void CSendRun::MarkRecord(RecordMark mark, int value)
     if (!m_pRecords)
         return;
     m_pRecords->MarkCurrentRecord(mark, value);
-    const std::ptrdiff_t cursor = m_pRecords->List().Cursor();
-    if (cursor < 0 || static_cast<std::size_t>(cursor) >= m_pRecords->List().GetCount())
+    const std::optional<std::size_t> record = CursorRecord();
+    if (!record)
         return;
-    const auto index = static_cast<std::size_t>(cursor);
+    const std::size_t index = *record;
     if (mark == RecordMark::Sent && value != 0) {
-        FlushPendingSent();
-        m_pendingSent = index;
-        m_openAttempt.reset();
+        m_pendingSent.insert(index);
+        m_openAttempts.erase(index);
+        m_lastFailures.erase(m_pRecords->RunCursor());
         return;
     }
     if (mark == RecordMark::Active && value != 0) {
-        const bool sent = m_pendingSent && *m_pendingSent == index;
-        if (!sent)
-            FlushPendingSent();
-        m_pendingSent.reset();
+        const bool sent = m_pendingSent.erase(index) > 0;
+        m_openAttempts.erase(index);
         JournalMark(index, sent, true);
         ++m_nDone;
         UpdateProgress();
@@ -357,8 +384,13 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 {
     CSendExceptionDlg dialog(m_pFrame.data());
     dialog.SetAddress(address);
-    dialog.SetReason(m_strLastFailure);
-    m_strLastFailure.clear();
+    std::string reason;
+    const auto failure = m_lastFailures.find(m_pRecords ? m_pRecords->RunCursor() : CRecordList::kBeforeFirst);
+    if (failure != m_lastFailures.end()) {
+        reason = std::move(failure->second);
+        m_lastFailures.erase(failure);
+    }
+    dialog.SetReason(reason);
     const int answer = dialog.exec();
     ApplyToolTipSetting();
     return answer == CSendExceptionDlg::kNo ? FailureAnswer::Stop : FailureAnswer::Continue;
@@ -367,7 +399,7 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 void CSendRun::ShowAttemptError(const std::string& reason)
 {
     // The status bar shows it through the pause, until the next attempt's status replaces it.
-    m_strLastFailure = reason;
+    m_lastFailures[m_pRecords ? m_pRecords->RunCursor() : CRecordList::kBeforeFirst] = reason;
     if (!reason.empty())
         ShowStatus(reason);
 }
@@ -391,12 +423,12 @@ void CSendRun::JournalMark(std::size_t index, bool sent, bool deactivated)
 
 void CSendRun::FlushPendingSent()
 {
-    if (!m_pendingSent)
-        return;
-    const std::size_t index = *m_pendingSent;
-    m_pendingSent.reset();
-    if (m_pRecords && index < m_pRecords->List().GetCount())
-        JournalMark(index, true, false);
+    const std::set<std::size_t> pending = std::move(m_pendingSent);
+    m_pendingSent.clear();
+    for (const std::size_t index : pending) {
+        if (m_pRecords && index < m_pRecords->List().GetCount())
+            JournalMark(index, true, false);
+    }
 }
 
 void CSendRun::FinishJournal(bool mayWriteDocument)

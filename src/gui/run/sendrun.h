@@ -86,6 +86,8 @@ public:
 
     // Tests: make the next Start fail as if the system refused a new thread.
     static void FailNextThreadStartForTesting();
+    // Tests: the host the worker calls (its calls made on the UI thread run at once).
+    CSendHost& HostForTesting() { return m_host; }
 
 signals:
     // The worker has ended and has been joined; the run may be deleted.
@@ -102,7 +104,11 @@ private:
     void RecordFinished(const RecordOutcome& outcome) override;
     bool BeginAttempt() override;
     bool AttemptFailed() override;
+    std::optional<std::ptrdiff_t> RunCursor() override;
+    void SetRunCursor(std::ptrdiff_t cursor) override;
 
+    // The record at the run cursor, nothing when the cursor is on none.
+    std::optional<std::size_t> CursorRecord() const;
     void OpenRunLog();
     void SkipHeldBack(std::size_t index);
     void StopWorker();
@@ -137,12 +143,13 @@ private:
     bool m_bJournalWritten = false;
     bool m_bJournalFailureShown = false;
     std::string m_journalError;
-    // The record whose attempt began and has no outcome yet.
-    std::optional<std::size_t> m_openAttempt;
+    // Records whose attempt began and has no outcome yet: one per session in flight.
+    std::set<std::size_t> m_openAttempts;
     std::set<std::size_t> m_leftOut;
     std::unique_ptr<CDocumentClaim> m_pClaim;
-    // A delivered record is marked sent and then deactivated; the two go into one entry.
-    std::optional<std::size_t> m_pendingSent;
+    // A delivered record is marked sent and then deactivated; the two go into one entry, also
+    // when another session's calls come in between.
+    std::set<std::size_t> m_pendingSent;
 
     std::map<std::size_t, HeldBackRecord> m_heldBack;
     std::set<std::size_t> m_skipped;
@@ -151,7 +158,8 @@ private:
 
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;
-    std::string m_strLastFailure;  // why the last attempt failed, for the prompt
+    // Why each record's last attempt failed (by run cursor), for its prompt.
+    std::map<std::ptrdiff_t, std::string> m_lastFailures;
     int m_nTotal = 0;
     int m_nDone = 0;
 };

@@ -50,6 +50,12 @@ public:
         return FailureAnswer::Continue;
     }
     void ShowMessage(const std::string& text) override { Note("message:" + text); }
+    std::optional<std::ptrdiff_t> RunCursor() override
+    {
+        Note("cursor");
+        return 7;
+    }
+    void SetRunCursor(std::ptrdiff_t cursor) override { Note("setcursor:" + std::to_string(cursor)); }
 
     std::vector<std::string> calls;
     bool allOnUiThread = true;
@@ -235,12 +241,15 @@ void TestSendPrompt::HostRunsRequestsOnUiThreadAndWaits()
     std::atomic<bool> done{false};
     std::optional<std::string> record;
     FailureAnswer answer = FailureAnswer::Stop;
+    std::optional<std::ptrdiff_t> cursor;
     std::vector<std::string> seenByWorker;
     std::thread worker([&] {
         host.ShowSendStatus("Sending to a");
         record = host.GetNextActiveRecord(false);
         // Each request has been carried out when it returns: the worker sees it recorded.
         seenByWorker = ui.calls;
+        cursor = host.RunCursor();
+        host.SetRunCursor(2);
         host.MarkCurrentRecord(RecordMark::Sent, 1);
         answer = host.AskAfterFailure("b");
         host.ShowMessage("Message Sent!");
@@ -253,7 +262,8 @@ void TestSendPrompt::HostRunsRequestsOnUiThreadAndWaits()
     QCOMPARE(record, std::optional<std::string>("a@example.com"));
     QCOMPARE(answer, FailureAnswer::Continue);
     QCOMPARE(seenByWorker, (std::vector<std::string>{"status:Sending to a", "next"}));
-    QCOMPARE(ui.calls, (std::vector<std::string>{"status:Sending to a", "next", "sent:1", "ask:b",
+    QCOMPARE(cursor, std::optional<std::ptrdiff_t>(7));
+    QCOMPARE(ui.calls, (std::vector<std::string>{"status:Sending to a", "next", "cursor", "setcursor:2", "sent:1", "ask:b",
                                                  "message:Message Sent!", "message:notice", "reset"}));
     QVERIFY(ui.allOnUiThread);
 }
@@ -267,8 +277,12 @@ void TestSendPrompt::DetachedHostAnswersNoRecordAndStop()
     std::atomic<bool> done{false};
     std::optional<std::string> record = "unchanged";
     FailureAnswer answer = FailureAnswer::Continue;
+    std::optional<std::ptrdiff_t> cursor = 1;
     std::thread worker([&] {
         record = host.GetNextActiveRecord(false);
+        // No cursor to put back: the run keeps to one session.
+        cursor = host.RunCursor();
+        host.SetRunCursor(0);
         answer = host.AskAfterFailure("b");
         host.ShowMessage("never shown");
         done = true;
@@ -277,6 +291,7 @@ void TestSendPrompt::DetachedHostAnswersNoRecordAndStop()
     worker.join();
     QCOMPARE(record, std::nullopt);
     QCOMPARE(answer, FailureAnswer::Stop);
+    QCOMPARE(cursor, std::nullopt);
     QVERIFY(ui.calls.empty());
 }
 
