@@ -53,6 +53,7 @@ class TestSendToFolder : public QObject {
 private slots:
     void WritesEveryActiveMailAndMarksLikeARun();
     void WithoutASenderNothingIsWritten();
+    void WithSeveralConnectionsOneWriterNumbersTheMailsInOrder();
 };
 
 void TestSendToFolder::WritesEveryActiveMailAndMarksLikeARun()
@@ -128,6 +129,47 @@ void TestSendToFolder::WithoutASenderNothingIsWritten()
     QCOMPARE(responder.otherDialogs, (QStringList{"COptionsDlg"}));
     QCOMPARE(responder.messages, (QStringList{"Please provide the required information!"}));
     QCOMPARE(child->Panes().destinations->Records()[0].sent, 0);
+}
+
+void TestSendToFolder::WithSeveralConnectionsOneWriterNumbersTheMailsInOrder()
+{
+    // Writers of their own would each start at 00001.eml and overwrite one another.
+    CSettingsSandbox sandbox;
+    QVERIFY(WriteInt(settings::kRetryCount, 1));
+    QVERIFY(WriteInt(settings::kConnections, 4));
+    QCOMPARE(SaveTransportSettings("", "sender@example.com"), kTransportOk);
+    const QString folder = sandbox.FilePath(QStringLiteral("out"));
+    QVERIFY(QDir().mkpath(folder));
+    CMainFrame frame;
+    CSendCommands* commands = InstallSendCommands(&frame);
+    CChildFrame* child = frame.NewDocument();
+    frame.show();
+    QSignalSpy finished(commands, &CSendCommands::runFinished);
+    child->Panes().message->SetSubject("Hello");
+    std::vector<CRecord> records;
+    for (int i = 1; i <= 6; ++i)
+        records.push_back({"r" + std::to_string(i) + "@example.com", 1, 0});
+    child->Panes().destinations->RecordList()->SetRecords(records);
+
+    QString title;
+    CModalWatcher chooser = ChooseFolder(folder, &title);
+    commands->UpdateCommandStates();
+    {
+        CModalResponder responder;
+        frame.Action(command::kSendToFolder)->trigger();
+        QVERIFY(chooser.Seen());
+        QVERIFY(QTest::qWaitFor([&] { return finished.count() == 1; }, 20000));
+        QCOMPARE(responder.messages, (QStringList{"Message Sent!"}));
+    }
+    const QStringList mails = QDir(folder).entryList(QDir::Files, QDir::Name);
+    QCOMPARE(mails, (QStringList{"00001.eml", "00002.eml", "00003.eml", "00004.eml", "00005.eml", "00006.eml"}));
+    for (int i = 1; i <= 6; ++i) {
+        const QByteArray mail = ReadWholeFileForTest(QDir(folder).filePath(mails[i - 1]));
+        QVERIFY2(mail.contains("To: r" + QByteArray::number(i) + "@example.com\r\n"), mail.constData());
+    }
+    for (const CRecord& record : child->Panes().destinations->Records())
+        QCOMPARE(record.sent, 1);
+    child->Document()->SetModifiedFlag(false);
 }
 
 QTEST_MAIN(TestSendToFolder)
