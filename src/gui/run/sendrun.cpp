@@ -243,6 +243,11 @@ void CSendRun::SetRunCursor(std::ptrdiff_t cursor)
         m_pRecords->SetRunCursor(cursor);
 }
 
+std::ptrdiff_t CSendRun::Cursor() const
+{
+    return m_pRecords ? m_pRecords->RunCursor() : CRecordList::kBeforeFirst;
+}
+
 std::optional<std::size_t> CSendRun::CursorRecord() const
 {
     if (!m_pRecords)
@@ -342,6 +347,7 @@ bool CSendRun::AttemptFailed()
 {
     // Sessions interleave: the attempt that failed is the one of the record at the cursor. One
     // that ended before it began (no connection, say) left nothing to settle.
+    m_failedCursor = Cursor();
     const std::optional<std::size_t> record = CursorRecord();
     if (!record || m_openAttempts.erase(*record) == 0)
         return !m_bJournalFailed || m_documentPath.empty() || JournalFailure();
@@ -368,7 +374,7 @@ void CSendRun::MarkRecord(RecordMark mark, int value)
     if (mark == RecordMark::Sent && value != 0) {
         m_pendingSent.insert(index);
         m_openAttempts.erase(index);
-        m_lastFailures.erase(m_pRecords->RunCursor());
+        m_lastFailures.erase(Cursor());
         return;
     }
     if (mark == RecordMark::Active && value != 0) {
@@ -385,7 +391,7 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
     CSendExceptionDlg dialog(m_pFrame.data());
     dialog.SetAddress(address);
     std::string reason;
-    const auto failure = m_lastFailures.find(m_pRecords ? m_pRecords->RunCursor() : CRecordList::kBeforeFirst);
+    const auto failure = m_lastFailures.find(Cursor());
     if (failure != m_lastFailures.end()) {
         reason = std::move(failure->second);
         m_lastFailures.erase(failure);
@@ -399,7 +405,8 @@ FailureAnswer CSendRun::AskAfterFailure(const std::string& address)
 void CSendRun::ShowAttemptError(const std::string& reason)
 {
     // The status bar shows it through the pause, until the next attempt's status replaces it.
-    m_lastFailures[m_pRecords ? m_pRecords->RunCursor() : CRecordList::kBeforeFirst] = reason;
+    m_lastFailures[m_failedCursor.value_or(Cursor())] = reason;
+    m_failedCursor.reset();
     if (!reason.empty())
         ShowStatus(reason);
 }

@@ -109,6 +109,8 @@ private:
 
     // The record at the run cursor, nothing when the cursor is on none.
     std::optional<std::size_t> CursorRecord() const;
+    // The run cursor as it is, CRecordList::kBeforeFirst without records.
+    std::ptrdiff_t Cursor() const;
     void OpenRunLog();
     void SkipHeldBack(std::size_t index);
     void StopWorker();
@@ -158,8 +160,10 @@ private:
 
     // Progress: records dealt with of those that were active when the run reached the list.
     bool m_bCounted = false;
-    // Why each record's last attempt failed (by run cursor), for its prompt.
+    // Why each record's last attempt failed (by run cursor), for its prompt. The reason follows
+    // AttemptFailed, which names the record (a session may show it with the cursor elsewhere).
     std::map<std::ptrdiff_t, std::string> m_lastFailures;
+    std::optional<std::ptrdiff_t> m_failedCursor;
     int m_nTotal = 0;
     int m_nDone = 0;
 };

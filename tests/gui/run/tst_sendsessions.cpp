@@ -13,6 +13,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <algorithm>
+#include <functional>
 #include <memory>
 
 #include "app/childframe.h"
@@ -84,9 +85,13 @@ private slots:
     void cleanup();
 
     void FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark();
+    void StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore();
     void InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertain();
 
 private:
+    bool StartServer();
+    bool RunToEnd();
+    QStringList Received() const;
     CRecordListBox* RecordList() const;
     std::vector<int> Marks(bool sent) const;
     QString SaveDocument(const QString& name);
@@ -151,16 +156,43 @@ QString TestSendSessions::SaveDocument(const QString& name)
     return m_child->SaveTo(path) ? path : QString();
 }
 
-void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark()
+bool TestSendSessions::StartServer()
 {
     // The server answers DATA after a moment, so sessions that deliver at once overlap there.
     std::string error;
-    QVERIFY2(m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/session_counting_smtp_server.py",
-                              m_mailFolder->Path(), "--lifetime", "60", "--data-delay", "0.2"},
-                             10000, &error),
-             error.c_str());
-    QCOMPARE(SaveTransportSettings("127.0.0.1:" + std::to_string(m_server->Port()), "sender@example.com"),
-             kTransportOk);
+    if (!m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/session_counting_smtp_server.py",
+                          m_mailFolder->Path(), "--lifetime", "60", "--data-delay", "0.2"},
+                         10000, &error)) {
+        qWarning("%s", error.c_str());
+        return false;
+    }
+    return SaveTransportSettings("127.0.0.1:" + std::to_string(m_server->Port()), "sender@example.com") ==
+           kTransportOk;
+}
+
+bool TestSendSessions::RunToEnd()
+{
+    QSignalSpy finished(m_commands, &CSendCommands::runFinished);
+    m_commands->UpdateCommandStates();
+    m_frame->Action(command::kSend)->trigger();
+    return QTest::qWaitFor([&finished] { return finished.count() == 1; }, 60000);
+}
+
+// The recipients of every mail the server stored, sorted.
+QStringList TestSendSessions::Received() const
+{
+    QStringList received;
+    const QDir folder(QString::fromStdString(m_mailFolder->Path()));
+    for (const QString& name : folder.entryList({QStringLiteral("mail-*.json")}, QDir::Files))
+        for (const QJsonValue& to : ReadJson(folder.filePath(name).toStdString()).value(QStringLiteral("rcpt_tos")).toArray())
+            received << to.toString();
+    received.sort();
+    return received;
+}
+
+void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark()
+{
+    QVERIFY(StartServer());
     QVERIFY(WriteInt(settings::kConnections, 4));
     QStringList addresses;
     for (int i = 1; i <= 12; ++i)
@@ -174,11 +206,8 @@ void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark(
     const std::string subjectLine = "Subject: " + m_child->Document()->Subject() + "\r\n";
     CModalResponder responder;
     responder.mainWindow = m_frame.get();
-    QSignalSpy finished(m_commands, &CSendCommands::runFinished);
 
-    m_commands->UpdateCommandStates();
-    m_frame->Action(command::kSend)->trigger();
-    QVERIFY(QTest::qWaitFor([&finished] { return finished.count() == 1; }, 60000));
+    QVERIFY(RunToEnd());
 
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSent)});
     QVERIFY(responder.prompts.isEmpty());
@@ -187,22 +216,16 @@ void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark(
     QCOMPARE(m_commands->ProgressBar()->value(), 12);
     QCOMPARE(m_commands->ProgressBar()->maximum(), 12);
 
-    // Every record arrived exactly once.
-    QStringList received;
+    // Every record arrived exactly once (a mail is stored before its 250 goes out).
+    QCOMPARE(Received(), addresses);
     for (int i = 1; i <= 12; ++i) {
-        const std::string stem = m_mailFolder->File(QStringLiteral("mail-%1").arg(i, 4, 10, QLatin1Char('0')).toStdString());
-        QVERIFY(WaitForFile(stem + ".json", 5000));
-        for (const QJsonValue& to : ReadJson(stem + ".json").value(QStringLiteral("rcpt_tos")).toArray())
-            received << to.toString();
-        QVERIFY(ReadWholeFile(stem + ".eml").find(subjectLine) != std::string::npos);
+        const std::string eml = m_mailFolder->File(QStringLiteral("mail-%1.eml").arg(i, 4, 10, QLatin1Char('0')).toStdString());
+        QVERIFY(ReadWholeFile(eml).find(subjectLine) != std::string::npos);
     }
-    QVERIFY(!QFile::exists(QString::fromStdString(m_mailFolder->File("mail-0013.json"))));
-    received.sort();
-    QCOMPARE(received, addresses);
-    // Never more than four sessions at once.
+    // The sessions did overlap, and never more than four at once.
     const QJsonObject sessions = ReadJson(m_mailFolder->File("sessions.json"));
     const int peak = sessions.value(QStringLiteral("peak")).toInt();
-    QVERIFY2(peak >= 1 && peak <= 4, qPrintable(QString::number(peak)));
+    QVERIFY2(peak >= 2 && peak <= 4, qPrintable(QString::number(peak)));
 
     // The journal alone, folded into the file as it was before the run, gives the same marks,
     // with no record left uncertain.
@@ -216,10 +239,52 @@ void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark(
     QVERIFY(folded.uncertain.empty());
 }
 
+void TestSendSessions::StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore()
+{
+    QVERIFY(StartServer());
+    QVERIFY(WriteInt(settings::kConnections, 4));
+    // The server refuses the third record's address at once, while the others are in flight.
+    QStringList addresses;
+    for (int i = 1; i <= 12; ++i)
+        addresses << (i == 3 ? QStringLiteral("defer-r03@example.com") : QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0')));
+    RecordList()->SetRecords(Records(addresses));
+    const QString path = SaveDocument(QStringLiteral("stop.qlr"));
+    QVERIFY(!path.isEmpty());
+    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
+    CModalResponder responder(CModalResponder::Prompt::No);
+    responder.mainWindow = m_frame.get();
+
+    QVERIFY(RunToEnd());
+
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-r03@example.com'.\nRCPT failed: "
+                                                           "the server answered 451, expected 250: \"451 4.3.0 Try again "
+                                                           "later\"")});
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kErrorWhileSending)});
+    // A record is sent (and deactivated) exactly when it arrived; the refused one and those no
+    // session had taken stay as they were, and the stop left the later records alone.
+    QStringList received = Received();
+    QCOMPARE(received.removeDuplicates(), qsizetype{0});
+    const std::vector<int> sent = Marks(true);
+    const std::vector<int> active = Marks(false);
+    for (int i = 0; i < 12; ++i) {
+        const bool arrived = received.contains(addresses[i]);
+        QVERIFY2(sent[i] == (arrived ? 1 : 0) && active[i] == (arrived ? 0 : 1), qPrintable(addresses[i]));
+    }
+    QCOMPARE(sent[2], 0);
+    QVERIFY(received.size() >= 1 && received.size() <= 6);
+    QCOMPARE(RecordList()->List().Cursor(), CRecordList::kBeforeFirst);
+    // The journal gives the same marks and leaves nothing uncertain.
+    const FoldedJournal folded = FoldJournal(QFile::encodeName(path).toStdString());
+    QCOMPARE(folded.status, JournalStatus::Applied);
+    QCOMPARE(folded.sent, sent);
+    QCOMPARE(folded.active, active);
+    QVERIFY(folded.uncertain.empty());
+}
+
 void TestSendSessions::InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertain()
 {
-    // The calls three sessions make, in an order they can come in: each call about a record is
-    // made with the cursor put back on it. The run is then killed, leaving only its journal.
+    // The calls of sessions delivering at once, in an order they can come in. The run is then
+    // killed, leaving only its journal.
     RecordList()->SetRecords(Records({"a@example.com", "b@example.com", "c@example.com", "d@example.com"}));
     const QString path = SaveDocument(QStringLiteral("interleaved.qlr"));
     QVERIFY(!path.isEmpty());
@@ -228,35 +293,55 @@ void TestSendSessions::InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertai
     auto run = std::make_unique<CSendRun>(m_frame.get(), m_child->Document(), nullptr, CTransportConfig{});
     CSendHost& host = run->HostForTesting();
 
-    QCOMPARE(host.GetNextActiveRecord(false), std::optional<std::string>("a@example.com"));
-    const std::optional<std::ptrdiff_t> a = host.RunCursor();
-    QCOMPARE(a, std::optional<std::ptrdiff_t>(0));
-    QVERIFY(host.BeginAttempt());
-    QCOMPARE(host.GetNextActiveRecord(false), std::optional<std::string>("b@example.com"));
-    const std::ptrdiff_t b = *host.RunCursor();
-    QVERIFY(host.BeginAttempt());
-    // a's attempt fails while b's is still in flight.
-    host.SetRunCursor(*a);
-    QVERIFY(host.AttemptFailed());
+    // As the worker calls: records are taken with the cursor on the newest one taken (the
+    // front); a call about a record puts the cursor on it and then back on the front.
+    std::ptrdiff_t front = CRecordList::kBeforeFirst;
+    auto take = [&host, &front](const char* expected) {
+        const std::optional<std::string> record = host.GetNextActiveRecord(false);
+        front = host.RunCursor().value_or(-2);
+        return record == std::optional<std::string>(expected) ? front : -2;
+    };
+    auto at = [&host, &front](std::ptrdiff_t cursor, const std::function<bool()>& call) {
+        host.SetRunCursor(cursor);
+        const bool result = call();
+        host.SetRunCursor(front);
+        return result;
+    };
+    const auto begin = [&host] { return host.BeginAttempt(); };
+    const auto failed = [&host] { return host.AttemptFailed(); };
+    auto mark = [&host](RecordMark which) {
+        return [&host, which] {
+            host.MarkCurrentRecord(which, 1);
+            return true;
+        };
+    };
+
+    const std::ptrdiff_t a = take("a@example.com");
+    QCOMPARE(a, std::ptrdiff_t{0});
+    QVERIFY(at(a, begin));
+    const std::ptrdiff_t b = take("b@example.com");
+    QCOMPARE(b, std::ptrdiff_t{1});
+    QVERIFY(at(b, begin));
+    // a's attempt fails while b's is still in flight; its reason comes with the cursor on b.
+    QVERIFY(at(a, failed));
     host.ShowAttemptError("a refused");
-    host.SetRunCursor(b);
-    QCOMPARE(host.GetNextActiveRecord(false), std::optional<std::string>("c@example.com"));
-    const std::ptrdiff_t c = *host.RunCursor();
-    QVERIFY(host.BeginAttempt());
-    QVERIFY(host.AttemptFailed());
+    const std::ptrdiff_t c = take("c@example.com");
+    QCOMPARE(c, std::ptrdiff_t{2});
+    QVERIFY(at(c, begin));
+    QVERIFY(at(c, failed));
     host.ShowAttemptError("c dropped");
     // a's prompt names a's failure, not the one reported since.
-    host.SetRunCursor(*a);
-    QCOMPARE(host.AskAfterFailure("a@example.com"), FailureAnswer::Continue);
-    host.MarkCurrentRecord(RecordMark::Active, 1);
+    QVERIFY(at(a, [&host] {
+        return host.AskAfterFailure("a@example.com") == FailureAnswer::Continue;
+    }));
+    QVERIFY(at(a, mark(RecordMark::Active)));
     // c's retry delivers; d's attempt begins between c's two marks.
-    host.SetRunCursor(c);
-    QVERIFY(host.BeginAttempt());
-    host.MarkCurrentRecord(RecordMark::Sent, 1);
-    QCOMPARE(host.GetNextActiveRecord(false), std::optional<std::string>("d@example.com"));
-    QVERIFY(host.BeginAttempt());
-    host.SetRunCursor(c);
-    host.MarkCurrentRecord(RecordMark::Active, 1);
+    QVERIFY(at(c, begin));
+    QVERIFY(at(c, mark(RecordMark::Sent)));
+    const std::ptrdiff_t d = take("d@example.com");
+    QCOMPARE(d, std::ptrdiff_t{3});
+    QVERIFY(at(d, begin));
+    QVERIFY(at(c, mark(RecordMark::Active)));
     run.reset();
 
     QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'a@example.com'.\na refused")});
