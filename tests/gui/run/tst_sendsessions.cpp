@@ -86,11 +86,12 @@ private slots:
 
     void FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark();
     void StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore();
+    void AbortEndsEverySessionAndLeavesOnlyTheRecordsInFlightUncertain();
     void InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertain();
 
 private:
-    bool StartServer();
-    bool RunToEnd();
+    bool StartServer(const char* dataDelay = "0.2");
+    bool RunToEnd(const std::function<void()>& whileRunning = {});
     QStringList Received() const;
     CRecordListBox* RecordList() const;
     std::vector<int> Marks(bool sent) const;
@@ -156,12 +157,12 @@ QString TestSendSessions::SaveDocument(const QString& name)
     return m_child->SaveTo(path) ? path : QString();
 }
 
-bool TestSendSessions::StartServer()
+bool TestSendSessions::StartServer(const char* dataDelay)
 {
     // The server answers DATA after a moment, so sessions that deliver at once overlap there.
     std::string error;
     if (!m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/session_counting_smtp_server.py",
-                          m_mailFolder->Path(), "--lifetime", "60", "--data-delay", "0.2"},
+                          m_mailFolder->Path(), "--lifetime", "60", "--data-delay", dataDelay},
                          10000, &error)) {
         qWarning("%s", error.c_str());
         return false;
@@ -170,11 +171,13 @@ bool TestSendSessions::StartServer()
            kTransportOk;
 }
 
-bool TestSendSessions::RunToEnd()
+bool TestSendSessions::RunToEnd(const std::function<void()>& whileRunning)
 {
     QSignalSpy finished(m_commands, &CSendCommands::runFinished);
     m_commands->UpdateCommandStates();
     m_frame->Action(command::kSend)->trigger();
+    if (whileRunning)
+        whileRunning();
     return QTest::qWaitFor([&finished] { return finished.count() == 1; }, 60000);
 }
 
@@ -279,6 +282,52 @@ void TestSendSessions::StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore()
     QCOMPARE(folded.sent, sent);
     QCOMPARE(folded.active, active);
     QVERIFY(folded.uncertain.empty());
+}
+
+void TestSendSessions::AbortEndsEverySessionAndLeavesOnlyTheRecordsInFlightUncertain()
+{
+    QVERIFY(StartServer("0.5"));
+    QVERIFY(WriteInt(settings::kConnections, 4));
+    QStringList addresses;
+    for (int i = 1; i <= 16; ++i)
+        addresses << QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
+    RecordList()->SetRecords(Records(addresses));
+    const QString path = SaveDocument(QStringLiteral("abort.qlr"));
+    QVERIFY(!path.isEmpty());
+    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
+    CModalResponder responder;
+    responder.mainWindow = m_frame.get();
+
+    // Aborted once the first four mails are in, while the next ones wait for their DATA replies.
+    QVERIFY(RunToEnd([this] {
+        // Polled, so the UI thread keeps serving the sessions' requests meanwhile.
+        const QString fourth = QString::fromStdString(m_mailFolder->File("mail-0004.json"));
+        QVERIFY(QTest::qWaitFor([&fourth] { return QFile::exists(fourth); }, 20000));
+        QTest::qWait(250);
+        m_frame->Action(command::kAbortSend)->trigger();
+    }));
+
+    QCOMPARE(responder.messages.value(0), QString::fromLatin1(kSendAborted));
+    QVERIFY(responder.prompts.isEmpty());
+    QStringList received = Received();
+    QCOMPARE(received.removeDuplicates(), qsizetype{0});
+    QVERIFY2(received.size() < addresses.size(), qPrintable(received.join(' ')));
+    // Sent means arrived. A record that arrived is marked sent, or uncertain when the abort cut
+    // its session short before the server's reply; nothing else is uncertain.
+    const FoldedJournal folded = FoldJournal(QFile::encodeName(path).toStdString());
+    QCOMPARE(folded.status, JournalStatus::Applied);
+    QCOMPARE(folded.sent, Marks(true));
+    QCOMPARE(folded.active, Marks(false));
+    QVERIFY(folded.uncertain.size() <= 4);
+    for (int i = 0; i < addresses.size(); ++i) {
+        const bool arrived = received.contains(addresses[i]);
+        const bool uncertain = std::count(folded.uncertain.begin(), folded.uncertain.end(), std::size_t(i)) > 0;
+        const bool sent = folded.sent[i] != 0;
+        QVERIFY2(!sent || arrived, qPrintable(addresses[i]));
+        QVERIFY2(!arrived || sent || uncertain, qPrintable(addresses[i]));
+        QVERIFY2(!(sent && uncertain), qPrintable(addresses[i]));
+        QCOMPARE(folded.active[i], sent ? 0 : 1);
+    }
 }
 
 void TestSendSessions::InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertain()
