@@ -217,11 +217,16 @@ void CSessionLoop::DeliverRecord()
             break;
         {
             const std::lock_guard<std::mutex> lock(m_shared.mutex);
-            if (!AtRecord([&host] { return host.AttemptFailed(); })) {
+            const bool goOn = AtRecord([&host, &reason] {
+                if (!host.AttemptFailed())
+                    return false;
+                host.ShowAttemptError(reason);
+                return true;
+            });
+            if (!goOn) {
                 hostStopped = true;
                 break;
             }
-            host.ShowAttemptError(reason);
         }
         if (IsPermanentRefusal(outcome.replyCode)) {
             permanent = true;
