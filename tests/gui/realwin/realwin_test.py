@@ -513,13 +513,14 @@ def mailing(program, workdir):
     try:
         with Session(program, workdir) as s:
             start(s)
-            # The server and the sender, typed into the Options dialog.
+            # The server, the sender and two sessions at once, typed into the Options dialog.
             focus_main(s)
             s.choose("File", "Send Options")
             options = s.window("Options")
             s.focus_window("Options")
             for name, value in (("Mail Server (SMTP)", "127.0.0.1:%d" % port),
-                                ("Sender address", "Sender@Example.com")):
+                                ("Sender address", "Sender@Example.com"),
+                                ("Connections", "2")):
                 field = options.find(role="text", name=name)
                 field.click()
                 s.key("ctrl+a")
@@ -527,6 +528,8 @@ def mailing(program, workdir):
                 expect_equal(field.text(), value, name)
             options.find(role="push button", name="OK").click()
             s.window_gone("Options")
+            with open(os.environ["QUILLERY_SETTINGS_FILE"], encoding="latin-1") as stream:
+                expect("Connections=2" in stream.read(), "the Options dialog stored two sessions")
 
             choose_file(s, "Import", "Import Records", record_file)
             records = s.main.find(role="list", name="Records list")
