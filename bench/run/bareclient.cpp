@@ -1,16 +1,20 @@
 // The yardstick for quillery-cli's send rate: the same SMTP dialogue, one connection per mail,
 // with a mail composed in advance and nothing else. Usage:
-//   bench_bare_smtp_client HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
+//   bench_bare_smtp_client [--sessions K] HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
 // MAILFILE holds the bytes to send after DATA, end-of-data mark included. With PER_SESSION the
 // dialogue of --per-connection: EHLO, up to PER_SESSION mails with RSET between, then QUIT;
-// "pipeline" sends RSET, MAIL, RCPT and DATA in one write.
+// "pipeline" sends RSET, MAIL, RCPT and DATA in one write. With --sessions K the dialogue of
+// --connections: K threads at once, each taking the next mail (or batch) from a shared counter.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -110,8 +114,14 @@ long SendSession(const sockaddr_in& address, const std::string& mail, long count
 
 int main(int argc, char** argv)
 {
-    if (argc < 5 || argc > 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]\n", argv[0]);
+    long sessions = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--sessions") == 0) {
+        sessions = std::atol(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 5 || argc > 7 || sessions < 1) {
+        std::fprintf(stderr, "usage: %s [--sessions K] HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]\n", argv[0]);
         return 2;
     }
     sockaddr_in address{};
@@ -124,20 +134,32 @@ int main(int argc, char** argv)
     std::ifstream stream(argv[3], std::ios::binary);
     const std::string mail((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     const long count = std::atol(argv[4]);
-    long failed = 0;
     const long perSession = argc >= 6 ? std::atol(argv[5]) : 0;
     const bool pipeline = argc == 7 && std::strcmp(argv[6], "pipeline") == 0;
-    if (perSession > 0) {
-        for (long done = 0; done < count;) {
-            const long batch = std::min(perSession, count - done);
-            failed += batch - SendSession(address, mail, batch, pipeline);
-            done += batch;
+    std::atomic<long> next{0};
+    std::atomic<long> failed{0};
+    // Each worker takes the next mail, or the next batch of a session, in order as the send job's
+    // workers take records; with one worker this is the plain loop.
+    const auto work = [&] {
+        const long batchSize = perSession > 0 ? perSession : 1;
+        for (;;) {
+            const long start = next.fetch_add(batchSize);
+            if (start >= count)
+                return;
+            const long batch = std::min(batchSize, count - start);
+            if (perSession > 0)
+                failed += batch - SendSession(address, mail, batch, pipeline);
+            else
+                failed += SendOne(address, mail) ? 0 : 1;
         }
-    } else {
-        for (long i = 0; i < count; ++i)
-            failed += SendOne(address, mail) ? 0 : 1;
-    }
+    };
+    std::vector<std::thread> workers;
+    for (long i = 1; i < sessions; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
     if (failed > 0)
-        std::fprintf(stderr, "%ld of %ld mails failed\n", failed, count);
+        std::fprintf(stderr, "%ld of %ld mails failed\n", failed.load(), count);
     return failed > 0 ? 1 : 0;
 }
