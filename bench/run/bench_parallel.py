@@ -145,10 +145,12 @@ def run_parallel(cli, bare, sink_path, env, work, mail_file, mails, delayed_mail
                 first = rates.get((title, client, sessions[0]))
                 bare_rate = rates.get((title, "bare", k))
                 flag = "" if code == 0 else "  (exit %d)" % code
-                print("  %-50s %10.1f %12.3f %10s %7.2fx %7s%s" % (
+                # A run that failed or lost mails has no speed to compare.
+                versus_first = "%.2fx" % (rate / first) if good and first else "-"
+                versus_bare = "%.2fx" % (rate / bare_rate) if good and bare_rate else "-"
+                print("  %-50s %10.1f %12.3f %10s %8s %8s%s" % (
                     "%s, K = %d" % (label, k), rate, 1000 * cpu / count, delivered_text(low, high, count),
-                    rate / first if first else 0.0,
-                    "%.2fx" % (rate / bare_rate) if client == "send" and bare_rate else "", flag))
+                    versus_first, versus_bare if client == "send" else "", flag))
 
     def target(title, factor, text):
         for client, label in (("bare", "bare client"), ("send", "quillery-cli send")):
