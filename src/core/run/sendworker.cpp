@@ -1,6 +1,9 @@
 #include "run/sendworker.h"
 
+#include <algorithm>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 #include "run/maildelivery.h"
 #include "run/maillock.h"
@@ -25,17 +28,267 @@ void PauseUntil(const SendJob& job, std::chrono::steady_clock::time_point until)
 // A pace this short keeps a reused session open: servers wait minutes for the next command.
 constexpr std::chrono::seconds kSessionSurvivesPace{1};
 
-void Pause(const SendJob& job)
-{
-    job.pDelivery->Pause();
-    PauseUntil(job, std::chrono::steady_clock::now() + job.nSleepTime * job.pauseUnit);
-}
+// Sessions beyond this are refused by servers long before; it bounds threads and sockets.
+constexpr int kMostConnections = 100;
 
 // RFC 5321 4.2.1: a 5yz reply is a permanent negative completion; repeating the same
 // transaction cannot succeed.
 bool IsPermanentRefusal(int replyCode)
 {
     return replyCode >= 500 && replyCode <= 599;
+}
+
+using Clock = std::chrono::steady_clock;
+
+// What the sessions of one run share. Every host call goes through `mutex`, so the host sees
+// one call at a time whichever session makes it.
+struct RunShared {
+    RunShared(SendJob& runJob, CSendHost& runHost, CMailPreparer& runPreparer, std::atomic<int>& runSending)
+        : job(runJob), host(runHost), preparer(runPreparer), sending(runSending)
+    {
+    }
+
+    SendJob& job;
+    CSendHost& host;
+    CMailPreparer& preparer;
+    std::atomic<int>& sending;
+    // Several sessions: the run cursor is put on a record before each call about it and back
+    // on the newest record taken afterwards.
+    bool parallel = false;
+
+    std::mutex mutex;
+    std::ptrdiff_t front = CRecordList::kBeforeFirst;  // the cursor after the newest record taken
+    bool exhausted = false;                            // no record left to take
+    bool stopped = false;
+    int sentCount = 0;
+    int failedCount = 0;
+    std::string finalMessage = kMessageSent;
+    // The pace, kept by a run of one session only.
+    std::optional<Clock::time_point> lastStart;
+    std::optional<Clock::time_point> lastEnd;
+};
+
+// Attachment notices from a session reach the host one at a time, like every other call.
+class CSerialTransportHost : public CTransportHost {
+public:
+    explicit CSerialTransportHost(RunShared& shared) : m_shared(shared) {}
+    void ShowTransportNotice(const std::string& text) override
+    {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_shared.host.ShowTransportNotice(text);
+    }
+
+private:
+    RunShared& m_shared;
+};
+
+// One session's loop: takes the next record from the shared cursor, delivers it with its own
+// delivery, and marks it, until no record is left or the run ends.
+class CSessionLoop {
+public:
+    CSessionLoop(RunShared& shared, CMailDelivery& delivery) : m_shared(shared), m_delivery(delivery), m_notices(shared)
+    {
+    }
+    void Run();
+
+private:
+    RunShared& m_shared;
+    CMailDelivery& m_delivery;
+    CSerialTransportHost m_notices;
+    PreparedMail m_mail;
+    std::ptrdiff_t m_cursor = CRecordList::kBeforeFirst;  // where the record in hand is
+    bool m_refused = false;  // the host refused the attempt begun last
+
+    bool TakeRecord();
+    void KeepPace();
+    void DeliverRecord();
+    void Status(int attempt) const
+    {
+        m_shared.host.ShowSendStatus(
+            FormatSendStatus(m_mail.address, m_shared.sentCount, m_shared.failedCount, attempt));
+    }
+    // Runs `call` with the host's cursor on the record in hand; the caller holds the mutex.
+    template <class Call>
+    decltype(auto) AtRecord(Call call)
+    {
+        struct Back {
+            RunShared& shared;
+            ~Back()
+            {
+                if (shared.parallel)
+                    shared.host.SetRunCursor(shared.front);
+            }
+        };
+        if (m_shared.parallel)
+            m_shared.host.SetRunCursor(m_cursor);
+        const Back back{m_shared};
+        return call();
+    }
+    void Pause()
+    {
+        m_delivery.Pause();
+        PauseUntil(m_shared.job, Clock::now() + m_shared.job.nSleepTime * m_shared.job.pauseUnit);
+    }
+};
+
+bool CSessionLoop::TakeRecord()
+{
+    const std::lock_guard<std::mutex> lock(m_shared.mutex);
+    if (m_shared.exhausted || m_shared.stopped || m_shared.sending.load() != 1)
+        return false;
+    const std::optional<std::string> record = m_shared.host.GetNextActiveRecord(false);
+    if (m_shared.parallel)
+        m_shared.front = m_shared.host.RunCursor().value_or(CRecordList::kBeforeFirst);
+    if (!record) {
+        // The cursor went back before the first record: asking again would start over.
+        m_shared.exhausted = true;
+        return false;
+    }
+    m_cursor = m_shared.front;
+    m_shared.preparer.Prepare(*record, m_mail);
+    Status(0);
+    return true;
+}
+
+// The pace between records: a fixed pause, and a spacing that keeps to the hourly cap.
+void CSessionLoop::KeepPace()
+{
+    const SendJob& job = m_shared.job;
+    if (!m_shared.lastStart)
+        return;
+    Clock::time_point until = *m_shared.lastEnd + std::chrono::milliseconds(std::max(0, job.nPauseBetweenMails));
+    if (job.nMailsPerHour > 0)
+        until = std::max(until, *m_shared.lastStart + std::chrono::milliseconds(3600000 / job.nMailsPerHour));
+    if (until - Clock::now() >= kSessionSurvivesPace)
+        m_delivery.Pause();
+    PauseUntil(job, until);
+}
+
+void CSessionLoop::Run()
+{
+    // The attempt is announced once the mail may reach the server (before DATA), so an attempt
+    // that never got that far leaves nothing uncertain.
+    m_delivery.beforeData = [this] {
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        m_refused = !AtRecord([this] { return m_shared.host.BeginAttempt(); });
+        return !m_refused;
+    };
+    while (TakeRecord())
+        DeliverRecord();
+    m_delivery.Finish();
+    m_delivery.beforeData = nullptr;
+}
+
+void CSessionLoop::DeliverRecord()
+{
+    const SendJob& job = m_shared.job;
+    CSendHost& host = m_shared.host;
+    std::atomic<int>& sending = m_shared.sending;
+    if (!m_shared.parallel) {
+        KeepPace();
+        if (job.nRetryCount > 0 && sending.load() == 1)
+            m_shared.lastStart = Clock::now();
+    }
+    RecordOutcome outcome;
+    bool delivered = false;
+    bool permanent = false;
+    bool hostStopped = false;
+    int attempt = 0;
+    int attemptsMade = 0;  // an attempt cut short by an abort counts, though not for the retries
+    // nRetryCount counts attempts, and the pause follows every failed one, the last included,
+    // unless the server refused the mail for good.
+    while (attempt < job.nRetryCount && sending.load() == 1) {
+        std::string reason;
+        m_refused = false;
+        const bool ok = m_delivery.Deliver(m_mail, &m_notices, &reason);
+        ++attemptsMade;
+        outcome.replyCode = m_delivery.LastReplyCode();
+        if (ok) {
+            delivered = true;
+            break;
+        }
+        outcome.lastReply = reason;
+        if (m_refused) {
+            hostStopped = true;
+            break;
+        }
+        // Cut short by the abort: not a failure of the record, which stays as it was.
+        if (sending.load() != 1)
+            break;
+        {
+            const std::lock_guard<std::mutex> lock(m_shared.mutex);
+            if (!AtRecord([&host] { return host.AttemptFailed(); })) {
+                hostStopped = true;
+                break;
+            }
+            host.ShowAttemptError(reason);
+        }
+        if (IsPermanentRefusal(outcome.replyCode)) {
+            permanent = true;
+            ++attempt;
+            break;
+        }
+        Pause();
+        ++attempt;
+        const std::lock_guard<std::mutex> lock(m_shared.mutex);
+        Status(attempt);
+    }
+    if (m_shared.lastStart)
+        m_shared.lastEnd = Clock::now();
+    outcome.address = m_mail.address;
+    outcome.attempts = attemptsMade;
+
+    const std::lock_guard<std::mutex> lock(m_shared.mutex);
+    AtRecord([&] {
+        if (hostStopped) {
+            outcome.kind = RecordOutcome::Kind::Aborted;
+            host.ReportRecordOutcome(outcome);
+            m_shared.finalMessage = kErrorWhileSending;
+            m_shared.stopped = true;
+        } else if (delivered) {
+            outcome.kind = RecordOutcome::Kind::Sent;
+            outcome.lastReply.clear();
+            host.ReportRecordOutcome(outcome);
+            ++m_shared.sentCount;
+            Status(attempt);
+            host.MarkCurrentRecord(RecordMark::Sent, 1);
+            host.MarkCurrentRecord(RecordMark::Active, 1);
+        } else if (permanent || attempt >= job.nRetryCount) {
+            outcome.kind = RecordOutcome::Kind::Failed;
+            if (job.nRetryCount <= 0)
+                outcome.lastReply = "no attempt (Retry Count is 0)";
+            host.ReportRecordOutcome(outcome);
+            ++m_shared.failedCount;
+            Status(attempt);
+            // Once the user chose to stop, a record still in flight in another session that
+            // fails stays as it was, without a second prompt.
+            if (m_shared.stopped)
+                return;
+            if (host.AskAfterFailure(m_mail.address) == FailureAnswer::Stop) {
+                m_shared.finalMessage = kErrorWhileSending;
+                host.GetNextActiveRecord(true);
+                m_shared.front = CRecordList::kBeforeFirst;
+                m_shared.stopped = true;
+                return;
+            }
+            m_shared.finalMessage = kMessageSentNotToAll;
+            host.MarkCurrentRecord(RecordMark::Active, 1);
+        } else {
+            // The run was aborted with attempts left: the record stays as it was.
+            outcome.kind = RecordOutcome::Kind::Aborted;
+            host.ReportRecordOutcome(outcome);
+        }
+    });
+}
+
+// How many sessions the run opens.
+int SessionCount(const SendJob& job, CSendHost& host)
+{
+    if (job.nConnections <= 1 || !job.makeDelivery || job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0)
+        return 1;
+    if (!host.RunCursor())
+        return 1;
+    return std::min(job.nConnections, kMostConnections);
 }
 
 }  // namespace
@@ -54,7 +307,6 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         preparer.UseBodyTemplate(*job->pBodyTemplate);
     preparer.SetHeaderTemplates(job->strCc, job->strBcc, job->strReplyTo);
     preparer.SetHtmlPart(job->bSendHtml);
-    std::string finalMessage = kMessageSent;
 
     const int lockTimeout = job->bWriteBackSettings ? ReadIntWriteBack(settings::kMailMutexTimeout)
                                                     : ReadInt(settings::kMailMutexTimeout);
@@ -72,122 +324,22 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         return result;
     }
 
-    int sentCount = 0;
-    int failedCount = 0;
-    bool stopped = false;
-    PreparedMail mail;
-    using Clock = std::chrono::steady_clock;
-    std::optional<Clock::time_point> lastStart;
-    std::optional<Clock::time_point> lastEnd;
-    // The attempt is announced once the mail may reach the server (before DATA), so an attempt
-    // that never got that far leaves nothing uncertain.
-    bool refused = false;
-    job->pDelivery->beforeData = [&host, &refused] {
-        refused = !host.BeginAttempt();
-        return !refused;
-    };
-    while (sending.load() == 1) {
-        const std::optional<std::string> record = host.GetNextActiveRecord(false);
-        if (!record)
-            break;
-        preparer.Prepare(*record, mail);
-
-        int attempt = 0;
-        host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
-        // The pace between records: a fixed pause, and a spacing that keeps to the hourly cap.
-        if (lastStart) {
-            Clock::time_point until = *lastEnd + std::chrono::milliseconds(std::max(0, job->nPauseBetweenMails));
-            if (job->nMailsPerHour > 0)
-                until = std::max(until, *lastStart + std::chrono::milliseconds(3600000 / job->nMailsPerHour));
-            if (until - Clock::now() >= kSessionSurvivesPace)
-                job->pDelivery->Pause();
-            PauseUntil(*job, until);
-        }
-        RecordOutcome outcome;
-        bool delivered = false;
-        bool permanent = false;
-        bool hostStopped = false;
-        int attemptsMade = 0;  // an attempt cut short by an abort counts, though not for the retries
-        if (job->nRetryCount > 0 && sending.load() == 1)
-            lastStart = Clock::now();
-        // nRetryCount counts attempts, and the pause follows every failed one, the last included,
-        // unless the server refused the mail for good.
-        while (attempt < job->nRetryCount && sending.load() == 1) {
-            std::string reason;
-            refused = false;
-            const bool ok = job->pDelivery->Deliver(mail, &host, &reason);
-            ++attemptsMade;
-            outcome.replyCode = job->pDelivery->LastReplyCode();
-            if (ok) {
-                delivered = true;
-                break;
-            }
-            outcome.lastReply = reason;
-            if (refused) {
-                hostStopped = true;
-                break;
-            }
-            // Cut short by the abort: not a failure of the record, which stays as it was.
-            if (sending.load() != 1)
-                break;
-            if (!host.AttemptFailed()) {
-                hostStopped = true;
-                break;
-            }
-            host.ShowAttemptError(reason);
-            if (IsPermanentRefusal(outcome.replyCode)) {
-                permanent = true;
-                ++attempt;
-                break;
-            }
-            Pause(*job);
-            ++attempt;
-            host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
-        }
-        if (lastStart)
-            lastEnd = Clock::now();
-        outcome.address = mail.address;
-        outcome.attempts = attemptsMade;
-
-        if (hostStopped) {
-            outcome.kind = RecordOutcome::Kind::Aborted;
-            host.ReportRecordOutcome(outcome);
-            finalMessage = kErrorWhileSending;
-            stopped = true;
-            break;
-        }
-        if (delivered) {
-            outcome.kind = RecordOutcome::Kind::Sent;
-            outcome.lastReply.clear();
-            host.ReportRecordOutcome(outcome);
-            ++sentCount;
-            host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
-            host.MarkCurrentRecord(RecordMark::Sent, 1);
-            host.MarkCurrentRecord(RecordMark::Active, 1);
-        } else if (permanent || attempt >= job->nRetryCount) {
-            outcome.kind = RecordOutcome::Kind::Failed;
-            if (job->nRetryCount <= 0)
-                outcome.lastReply = "no attempt (Retry Count is 0)";
-            host.ReportRecordOutcome(outcome);
-            ++failedCount;
-            host.ShowSendStatus(FormatSendStatus(mail.address, sentCount, failedCount, attempt));
-            if (host.AskAfterFailure(mail.address) == FailureAnswer::Stop) {
-                finalMessage = kErrorWhileSending;
-                host.GetNextActiveRecord(true);
-                stopped = true;
-                break;
-            }
-            finalMessage = kMessageSentNotToAll;
-            host.MarkCurrentRecord(RecordMark::Active, 1);
-        } else {
-            // The run was aborted with attempts left: the record stays as it was.
-            outcome.kind = RecordOutcome::Kind::Aborted;
-            host.ReportRecordOutcome(outcome);
-        }
+    RunShared shared(*job, host, preparer, sending);
+    const int sessions = SessionCount(*job, host);
+    shared.parallel = sessions > 1;
+    std::vector<std::unique_ptr<CMailDelivery>> further;
+    for (int i = 1; i < sessions; ++i) {
+        if (std::unique_ptr<CMailDelivery> delivery = job->makeDelivery())
+            further.push_back(std::move(delivery));
     }
+    {
+        std::vector<std::jthread> threads;
+        for (const std::unique_ptr<CMailDelivery>& delivery : further)
+            threads.emplace_back([&shared, &delivery] { CSessionLoop(shared, *delivery).Run(); });
+        CSessionLoop(shared, *job->pDelivery).Run();
+    }
+    further.clear();
 
-    job->pDelivery->Finish();
-    job->pDelivery->beforeData = nullptr;
     host.GetNextActiveRecord(true);
     const bool aborted = sending.load() == 0;
     if (aborted)
@@ -195,12 +347,14 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     sending.store(0);
     job->pIdle->store(1);
     lock.Release();
+    const std::string finalMessage = shared.finalMessage;
+    const bool stopped = shared.stopped;
+    result.sentCount = shared.sentCount;
+    result.failedCount = shared.failedCount;
     job.reset();
     host.ShowMessage(finalMessage);
 
     result.end = stopped ? SendRunEnd::Stopped : aborted ? SendRunEnd::Aborted : SendRunEnd::Finished;
-    result.sentCount = sentCount;
-    result.failedCount = failedCount;
     result.finalMessage = finalMessage;
     return result;
 }

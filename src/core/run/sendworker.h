@@ -41,5 +41,11 @@ struct SendRunResult {
 // When the lock cannot be had: "Could not send the mail (no mutex available).", flags to idle,
 // nothing else. An abort while waiting for the lock ends the wait at once and the run as an
 // aborted one without records.
+// With nConnections K above 1 (see SendJob), K sessions deliver at once, each with its own
+// delivery, taking records in order from the host's cursor: every host call is still made one
+// at a time, with the run cursor put on the record it concerns (SetRunCursor) and back after.
+// A record is taken once; the prompt after a failure holds the other sessions' calls until it
+// is answered; after stop no record is taken and those in flight end and are marked (one that
+// fails then stays as it was, without a prompt); an abort ends every session.
 // A job without host, delivery or flags does nothing and returns Finished with no message.
 SendRunResult SendWorker(std::unique_ptr<SendJob> job);
