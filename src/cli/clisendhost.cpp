@@ -128,16 +128,16 @@ bool CCliSendHost::BeginAttempt()
         JournalFailed();
         return false;
     }
-    m_openAttempt = index;
+    m_openAttempts.insert(index);
     return true;
 }
 
 bool CCliSendHost::AttemptFailed()
 {
-    if (!m_openAttempt)
+    const std::ptrdiff_t cursor = m_records.Cursor();
+    if (cursor < 0 || m_openAttempts.erase(static_cast<std::size_t>(cursor)) == 0)
         return m_journalOk;
-    const std::size_t index = *m_openAttempt;
-    m_openAttempt.reset();
+    const auto index = static_cast<std::size_t>(cursor);
     if (m_journal && !m_journal->AppendAttemptFailed(index, m_records.GetRecord(index).text)) {
         JournalFailed();
         return false;
@@ -154,7 +154,7 @@ void CCliSendHost::MarkCurrentRecord(RecordMark mark, int value)
     if (mark == RecordMark::Sent && value != 0) {
         FlushPendingMark();
         m_pendingSent = index;
-        m_openAttempt.reset();
+        m_openAttempts.erase(*index);
         return;
     }
     const bool joinsPending = m_pendingSent && *m_pendingSent == *index;

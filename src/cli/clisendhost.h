@@ -58,8 +58,11 @@ public:
 
     // Records (indexes) the run must not mail: GetNextActiveRecord passes over them.
     void LeaveOut(std::set<std::size_t> indexes) { m_leftOut = std::move(indexes); }
-    // The record whose attempt began and never ended (the run was aborted during it).
-    std::optional<std::size_t> OpenAttempt() const { return m_openAttempt; }
+    // The records whose attempt began and never ended (the run was aborted during them); more
+    // than one when several sessions were delivering.
+    const std::set<std::size_t>& OpenAttempts() const { return m_openAttempts; }
+    std::optional<std::ptrdiff_t> RunCursor() override { return m_records.Cursor(); }
+    void SetRunCursor(std::ptrdiff_t cursor) override { m_records.SetCursor(cursor); }
 
     // Writes a mark still held back; call when the run has ended.
     void FlushPendingMark();
@@ -90,5 +93,5 @@ private:
     bool m_logOk = true;
     CRunReport m_report;
     std::set<std::size_t> m_leftOut;
-    std::optional<std::size_t> m_openAttempt;
+    std::set<std::size_t> m_openAttempts;
 };

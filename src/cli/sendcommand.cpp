@@ -96,7 +96,7 @@ int RunSend(const std::vector<std::string>& args)
     std::vector<OptionSpec> options = {
         {"server", true}, {"sender", true},  {"dry-run", true}, {"on-failure", true}, {"no-save", false},
         {"force", false}, {"log", true},     {"pause", true},   {"per-hour", true},   {"max-size", true},
-        {"per-connection", true},
+        {"per-connection", true}, {"connections", true},
         {"test-to", true}, {"record", true}, {"mail-format", true}, {"resend-uncertain", false},
         {"mark-uncertain-sent", false}};
     options.insert(options.end(), kAccountOptions.begin(), kAccountOptions.end());
@@ -106,11 +106,13 @@ int RunSend(const std::vector<std::string>& args)
     std::optional<std::uint64_t> pause;
     std::optional<std::uint64_t> perHour;
     std::optional<std::uint64_t> perConnection;
+    std::optional<std::uint64_t> connections;
     std::optional<std::uint64_t> maxSize;
     std::optional<std::uint64_t> recordNumber;
     if (!ParseNumberOption(parsed, "pause", "send", 0, pause) || !ParseNumberOption(parsed, "per-hour", "send", 0, perHour) ||
         !ParseNumberOption(parsed, "max-size", "send", 1, maxSize) ||
         !ParseNumberOption(parsed, "per-connection", "send", 1, perConnection) ||
+        !ParseNumberOption(parsed, "connections", "send", 1, connections) ||
         !ParseNumberOption(parsed, "record", "send", 1, recordNumber))
         return kExitUsage;
     const std::optional<std::string> testTo = parsed.Value("test-to");
@@ -121,8 +123,8 @@ int RunSend(const std::vector<std::string>& args)
     constexpr std::uint64_t kIntLimit = 2147483647;
     if ((pause && *pause > kIntLimit) || (perHour && *perHour > kIntLimit))
         return UsageError("send", "'--pause' and '--per-hour' take at most 2147483647");
-    if (perConnection && *perConnection > kIntLimit)
-        return UsageError("send", "'--per-connection' takes at most 2147483647");
+    if ((perConnection && *perConnection > kIntLimit) || (connections && *connections > kIntLimit))
+        return UsageError("send", "'--per-connection' and '--connections' take at most 2147483647");
     const std::string& documentPath = parsed.positional[0];
     const std::optional<std::string> dryRunFolder = parsed.Value("dry-run");
     const bool save = !parsed.Has("no-save");
@@ -333,6 +335,8 @@ int RunSend(const std::vector<std::string>& args)
         config.abortRequested = [&document] { return document.m_bSending.load() == 0; };
         config.mailsPerConnection =
             perConnection ? static_cast<int>(*perConnection) : readInt(settings::kMailsPerConnection);
+        job->nConnections = connections ? static_cast<int>(*connections) : readInt(settings::kConnections);
+        job->makeDelivery = [config] { return std::make_unique<CSmtpDelivery>(config, false); };
         delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
     }
 
@@ -375,10 +379,10 @@ int RunSend(const std::vector<std::string>& args)
     if (!locked)
         exitCode = kExitNoLock;
     std::vector<std::size_t> stillUncertain(leftOut.begin(), leftOut.end());
-    if (const std::optional<std::size_t> cut = host.OpenAttempt()) {
-        PrintError("Record " + std::to_string(*cut + 1) + " (" + document.records.GetRecord(*cut).text +
+    for (const std::size_t cut : host.OpenAttempts()) {
+        PrintError("Record " + std::to_string(cut + 1) + " (" + document.records.GetRecord(cut).text +
                    ") may have been mailed: its attempt was cut short");
-        stillUncertain.insert(std::lower_bound(stillUncertain.begin(), stillUncertain.end(), *cut), *cut);
+        stillUncertain.insert(std::lower_bound(stillUncertain.begin(), stillUncertain.end(), cut), cut);
     }
     if (!save)
         return exitCode;

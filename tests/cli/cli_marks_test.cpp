@@ -79,7 +79,8 @@ protected:
         return records;
     }
 
-    void KillTwentyTimes(bool resend, std::vector<std::string> args);
+    // `sessions`: how many mails may be in flight at a kill.
+    void KillTwentyTimes(bool resend, std::vector<std::string> args, int sessions = 1, int records = 200);
 
     CServerProcess m_server;
     std::string m_mounted;
@@ -88,9 +89,8 @@ protected:
 // 20 SIGKILLs at random moments of one 200-record mailing, each followed by a new run. By default
 // a record whose mail was in flight at a kill is uncertain: left out and listed, never mailed
 // twice. With --resend-uncertain each kill costs at most one duplicate. Nobody is lost.
-void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args)
+void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args, int sessions, int records)
 {
-    constexpr int kRecords = 200;
     constexpr int kKills = 20;
     if (resend)
         args.push_back("--resend-uncertain");
@@ -111,14 +111,14 @@ void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args)
         // A mail whose data went out before the kill may still be stored by the server.
         std::this_thread::sleep_for(std::chrono::milliseconds(30));
     }
-    ASSERT_LT(StoredMails(), kRecords);
+    ASSERT_LT(StoredMails(), records);
 
     const CliResult last = RunCli(args, Folder(), 120000);
     ASSERT_EQ(last.exitCode, 0) << last.err;
     const std::map<std::string, int> finalCounts = CountRecipients();
     int duplicates = 0;
     int leftOut = 0;
-    for (int i = 0; i < kRecords; ++i) {
+    for (int i = 0; i < records; ++i) {
         const std::string address = "r" + std::to_string(i) + "@example.com";
         const auto found = finalCounts.find(address);
         const int count = found == finalCounts.end() ? 0 : found->second;
@@ -135,10 +135,10 @@ void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args)
         duplicates += count > 1 ? count - 1 : 0;
     }
     if (resend) {
-        EXPECT_LE(duplicates, kKills);
+        EXPECT_LE(duplicates, kKills * sessions);
     } else {
         EXPECT_EQ(duplicates, 0);
-        EXPECT_LE(leftOut, kKills);
+        EXPECT_LE(leftOut, kKills * sessions);
     }
 }
 
@@ -171,6 +171,58 @@ TEST_F(CliMarksTest, TwentyKillsWithResendCostAtMostOneDuplicateEach)
     for (const CRecord& record : ReadRecords("big.qlr"))
         EXPECT_EQ(record.sent, 1) << record.text;
     EXPECT_FALSE(std::filesystem::exists(File("big.qlr.marks")));
+}
+
+// Four sessions at once: a kill may cut up to four mails short, which are then uncertain, never
+// mailed twice; every record the server took is marked once the journal is folded in.
+TEST_F(CliMarksTest, TwentyKillsOverFourSessionsMailNobodyTwice)
+{
+    // Four sessions get further between two kills: more records, so the run is still going at the last.
+    WriteDocument("big.qlr", "Hello", "Body line\r\n", {""}, "(none)", Recipients(600));
+    StartStoringServer();
+    const std::vector<std::string> args{"send", File("big.qlr"), "--server", ServerArgument(), "--sender", "me@x",
+                                        "--connections", "4", "--per-connection", "3"};
+    KillTwentyTimes(false, args, 4, 600);
+    // A record marked sent was mailed; one the server took is marked sent, or it was in flight
+    // at a kill and is listed as uncertain.
+    const CliResult again = RunCli(args, Folder());
+    ASSERT_EQ(again.exitCode, 0) << again.err;
+    const std::map<std::string, int> counts = CountRecipients();
+    for (const CRecord& record : ReadRecords("big.qlr")) {
+        const bool stored = counts.count(record.text) > 0;
+        const bool uncertain =
+            again.err.find("(" + record.text + ") may have been mailed by a run that was cut short") != std::string::npos;
+        if (record.sent != 0) {
+            EXPECT_TRUE(stored) << record.text;
+            EXPECT_FALSE(uncertain) << record.text;
+        } else {
+            EXPECT_TRUE(!stored || uncertain) << record.text << " was mailed but is not marked";
+        }
+    }
+}
+
+TEST_F(CliMarksTest, FourSessionsMailEveryRecordOnceAndMarkIt)
+{
+    WriteDocument("m.qlr", "Hello", "Body line\r\n", {""}, "(none)", Recipients(40));
+    StartStoringServer();
+    EXPECT_EQ(RunCli({"send", File("m.qlr"), "--server", ServerArgument(), "--sender", "me@x", "--connections", "0"},
+                     Folder())
+                  .exitCode,
+              2);
+    const CliResult run = RunCli({"send", File("m.qlr"), "--server", ServerArgument(), "--sender", "me@x",
+                                  "--connections", "4"},
+                                 Folder());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const std::map<std::string, int> counts = CountRecipients();
+    EXPECT_EQ(counts.size(), 40u);
+    for (const auto& [recipient, count] : counts)
+        EXPECT_EQ(count, 1) << recipient;
+    for (const CRecord& record : ReadRecords("m.qlr")) {
+        EXPECT_EQ(record.sent, 1) << record.text;
+        EXPECT_EQ(record.active, 0) << record.text;
+    }
+    EXPECT_NE(run.err.find("40 sent"), std::string::npos) << run.err;
+    EXPECT_FALSE(std::filesystem::exists(File("m.qlr.marks")));
 }
 
 // One document reached through a symbolic link and a hard link by two runs at once: the second
