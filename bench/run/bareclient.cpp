@@ -4,7 +4,7 @@
 // MAILFILE holds the bytes to send after DATA, end-of-data mark included. With PER_SESSION the
 // dialogue of --per-connection: EHLO, up to PER_SESSION mails with RSET between, then QUIT;
 // "pipeline" sends RSET, MAIL, RCPT and DATA in one write. With --sessions K the dialogue of
-// --connections: K threads at once, each taking the next mail (or batch) from a shared counter.
+// --connections: K threads at once, each session taking the next mail from a shared counter.
 #include <algorithm>
 #include <atomic>
 #include <cstdio>
@@ -76,17 +76,39 @@ bool SendOne(const sockaddr_in& address, const std::string& mail)
     return ok;
 }
 
-// One session of up to `count` mails; returns how many were accepted.
-long SendSession(const sockaddr_in& address, const std::string& mail, long count, bool pipeline)
+// The mails left to send, shared by the workers; each takes the next as a send job's session
+// takes the next record.
+class Cursor {
+public:
+    explicit Cursor(long count) : m_count(count) {}
+    bool Take() { return m_next.fetch_add(1) < m_count; }
+
+private:
+    std::atomic<long> m_next{0};
+    const long m_count;
+};
+
+struct SessionResult {
+    long taken = 0;
+    long accepted = 0;
+};
+
+// One session of up to `limit` mails, each taken from the cursor just before it goes out; no
+// session is opened once the cursor is spent.
+SessionResult SendSession(const sockaddr_in& address, const std::string& mail, long limit, bool pipeline,
+                          Cursor& cursor)
 {
+    SessionResult result;
+    if (!cursor.Take())
+        return result;
+    result.taken = 1;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return 0;
+        return result;
     std::string pending;
-    long accepted = 0;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ReadReply(fd, pending) == 220 && Step(fd, pending, "EHLO bench\r\n", 250)) {
-        for (long i = 0; i < count; ++i) {
+        for (long i = 0;; ++i) {
             bool ok;
             if (pipeline) {
                 const std::string group =
@@ -95,19 +117,21 @@ long SendSession(const sockaddr_in& address, const std::string& mail, long count
                 ok = SendAll(fd, group) && (i == 0 || ReadReply(fd, pending) == 250) && ReadReply(fd, pending) == 250 &&
                      ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 354;
             } else {
-                if (i > 0 && !Step(fd, pending, "RSET\r\n", 250))
-                    break;
-                ok = Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
+                ok = (i == 0 || Step(fd, pending, "RSET\r\n", 250)) &&
+                     Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
                      Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354);
             }
             if (!ok || !Step(fd, pending, mail, 250))
                 break;
-            ++accepted;
+            ++result.accepted;
+            if (i + 1 >= limit || !cursor.Take())
+                break;
+            ++result.taken;
         }
     }
     (void)SendAll(fd, "QUIT\r\n");
     ::close(fd);
-    return accepted;
+    return result;
 }
 
 }  // namespace
@@ -136,22 +160,20 @@ int main(int argc, char** argv)
     const long count = std::atol(argv[4]);
     const long perSession = argc >= 6 ? std::atol(argv[5]) : 0;
     const bool pipeline = argc == 7 && std::strcmp(argv[6], "pipeline") == 0;
-    std::atomic<long> next{0};
+    Cursor cursor(count);
     std::atomic<long> failed{0};
-    // Each worker takes the next mail, or the next batch of a session, in order as the send job's
-    // workers take records; with one worker this is the plain loop.
     const auto work = [&] {
-        const long batchSize = perSession > 0 ? perSession : 1;
-        for (;;) {
-            const long start = next.fetch_add(batchSize);
-            if (start >= count)
-                return;
-            const long batch = std::min(batchSize, count - start);
-            if (perSession > 0)
-                failed += batch - SendSession(address, mail, batch, pipeline);
-            else
-                failed += SendOne(address, mail) ? 0 : 1;
+        if (perSession > 0) {
+            // A failed session fails its mail and the next one opens afresh, until none is left.
+            for (;;) {
+                const SessionResult result = SendSession(address, mail, perSession, pipeline, cursor);
+                if (result.taken == 0)
+                    return;
+                failed += result.taken - result.accepted;
+            }
         }
+        while (cursor.Take())
+            failed += SendOne(address, mail) ? 0 : 1;
     };
     std::vector<std::thread> workers;
     for (long i = 1; i < sessions; ++i)

@@ -95,7 +95,8 @@ def run_parallel(cli, bare, sink_path, env, work, mail_file, mails, delayed_mail
     with_cli = supports_connections(cli, env)
     doc = os.path.join(work, "parallel.qlr")
     per = ["--per-connection", str(per_connection)] if per_connection > 1 else []
-    bare_per = [str(per_connection)] if per_connection > 1 else []
+    # Both sinks announce PIPELINING, and quillery-cli uses it in a reused session.
+    bare_per = [str(per_connection), "pipeline"] if per_connection > 1 else []
     sinks = []
     try:
         fast = Sink(sink_path, [], work)
