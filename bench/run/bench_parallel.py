@@ -1,19 +1,20 @@
 #!/usr/bin/python3
 """Send rates with K = 1, 2, 4 sessions at once, against a sink at full speed and a slow one.
 
-Usage: bench/run/bench_parallel.py BUILD_DIR [--mails N] [--delayed-mails D] [--sessions 1,2,4]
-                                   [--per-connection M] [--repeat R]
+Usage: bench/run/bench_parallel.py BUILD_DIR [--parallel-mails N] [--delayed-mails D] [--sessions 1,2,4]
+                                   [--parallel-per-connection M] [--repeat R]
 
 Needs Postfix's smtp-sink (package postfix; the service need not run). Sends a document of N plain
 mails (as bench_send.py does) with quillery-cli send --connections K to smtp-sink at full speed,
 and D mails to smtp-sink -w 1, which waits a second before it answers DATA as a distant server
 does; the bare client (bench_bare_smtp_client --sessions K) does the same dialogue over K threads
-as the reference. Prints mails/s, CPU time per mail, the mails the sink took (counted by the sink
-itself, so a mail sent twice shows) and the speed-up over K = 1 (medians over R runs; the slow
-sink's runs are made once, being a matter of waiting), then the targets: K = 4 at least 3x K = 1
-against the slow sink, and K = 4 no slower than K = 1 at full speed. bench_reuse.py runs this too,
-so that one run reports every mode. Everything stays on 127.0.0.1 and in a temporary folder; every
-run is bounded by a timeout.
+as the reference (with M > 1, sessions of up to M mails, pipelined, on both sides). Prints
+mails/s, CPU time per mail, the mails the sink took (counted by the sink itself, so a mail sent
+twice shows) and the speed-up over K = 1 (medians over R runs; the slow sink's runs are made once,
+being a matter of waiting), then the targets: K = 4 at least 3x K = 1 against the slow sink, and
+K = 4 no slower than K = 1 at full speed. bench_reuse.py runs this too, so that one run reports
+every mode. Everything stays on 127.0.0.1 and in a temporary folder; every run is bounded by a
+timeout.
 """
 import argparse
 import os
