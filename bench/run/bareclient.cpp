@@ -1,16 +1,20 @@
 // The yardstick for quillery-cli's send rate: the same SMTP dialogue, one connection per mail,
 // with a mail composed in advance and nothing else. Usage:
-//   bench_bare_smtp_client HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
+//   bench_bare_smtp_client [--sessions K] HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
 // MAILFILE holds the bytes to send after DATA, end-of-data mark included. With PER_SESSION the
 // dialogue of --per-connection: EHLO, up to PER_SESSION mails with RSET between, then QUIT;
-// "pipeline" sends RSET, MAIL, RCPT and DATA in one write.
+// "pipeline" sends RSET, MAIL, RCPT and DATA in one write. With --sessions K the dialogue of
+// --connections: K threads at once, each session taking the next mail from a shared counter.
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
@@ -72,17 +76,39 @@ bool SendOne(const sockaddr_in& address, const std::string& mail)
     return ok;
 }
 
-// One session of up to `count` mails; returns how many were accepted.
-long SendSession(const sockaddr_in& address, const std::string& mail, long count, bool pipeline)
+// The mails left to send, shared by the workers; each takes the next as a send job's session
+// takes the next record.
+class Cursor {
+public:
+    explicit Cursor(long count) : m_count(count) {}
+    bool Take() { return m_next.fetch_add(1) < m_count; }
+
+private:
+    std::atomic<long> m_next{0};
+    const long m_count;
+};
+
+struct SessionResult {
+    long taken = 0;
+    long accepted = 0;
+};
+
+// One session of up to `limit` mails, each taken from the cursor just before it goes out; no
+// session is opened once the cursor is spent.
+SessionResult SendSession(const sockaddr_in& address, const std::string& mail, long limit, bool pipeline,
+                          Cursor& cursor)
 {
+    SessionResult result;
+    if (!cursor.Take())
+        return result;
+    result.taken = 1;
     const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0)
-        return 0;
+        return result;
     std::string pending;
-    long accepted = 0;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
         ReadReply(fd, pending) == 220 && Step(fd, pending, "EHLO bench\r\n", 250)) {
-        for (long i = 0; i < count; ++i) {
+        for (long i = 0;; ++i) {
             bool ok;
             if (pipeline) {
                 const std::string group =
@@ -91,27 +117,35 @@ long SendSession(const sockaddr_in& address, const std::string& mail, long count
                 ok = SendAll(fd, group) && (i == 0 || ReadReply(fd, pending) == 250) && ReadReply(fd, pending) == 250 &&
                      ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 354;
             } else {
-                if (i > 0 && !Step(fd, pending, "RSET\r\n", 250))
-                    break;
-                ok = Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
+                ok = (i == 0 || Step(fd, pending, "RSET\r\n", 250)) &&
+                     Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
                      Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354);
             }
             if (!ok || !Step(fd, pending, mail, 250))
                 break;
-            ++accepted;
+            ++result.accepted;
+            if (i + 1 >= limit || !cursor.Take())
+                break;
+            ++result.taken;
         }
     }
     (void)SendAll(fd, "QUIT\r\n");
     ::close(fd);
-    return accepted;
+    return result;
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
-    if (argc < 5 || argc > 7) {
-        std::fprintf(stderr, "usage: %s HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]\n", argv[0]);
+    long sessions = 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--sessions") == 0) {
+        sessions = std::atol(argv[2]);
+        argv += 2;
+        argc -= 2;
+    }
+    if (argc < 5 || argc > 7 || sessions < 1) {
+        std::fprintf(stderr, "usage: %s [--sessions K] HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]\n", argv[0]);
         return 2;
     }
     sockaddr_in address{};
@@ -124,20 +158,30 @@ int main(int argc, char** argv)
     std::ifstream stream(argv[3], std::ios::binary);
     const std::string mail((std::istreambuf_iterator<char>(stream)), std::istreambuf_iterator<char>());
     const long count = std::atol(argv[4]);
-    long failed = 0;
     const long perSession = argc >= 6 ? std::atol(argv[5]) : 0;
     const bool pipeline = argc == 7 && std::strcmp(argv[6], "pipeline") == 0;
-    if (perSession > 0) {
-        for (long done = 0; done < count;) {
-            const long batch = std::min(perSession, count - done);
-            failed += batch - SendSession(address, mail, batch, pipeline);
-            done += batch;
+    Cursor cursor(count);
+    std::atomic<long> failed{0};
+    const auto work = [&] {
+        if (perSession > 0) {
+            // A failed session fails its mail and the next one opens afresh, until none is left.
+            for (;;) {
+                const SessionResult result = SendSession(address, mail, perSession, pipeline, cursor);
+                if (result.taken == 0)
+                    return;
+                failed += result.taken - result.accepted;
+            }
         }
-    } else {
-        for (long i = 0; i < count; ++i)
+        while (cursor.Take())
             failed += SendOne(address, mail) ? 0 : 1;
-    }
+    };
+    std::vector<std::thread> workers;
+    for (long i = 1; i < sessions; ++i)
+        workers.emplace_back(work);
+    work();
+    for (std::thread& worker : workers)
+        worker.join();
     if (failed > 0)
-        std::fprintf(stderr, "%ld of %ld mails failed\n", failed, count);
+        std::fprintf(stderr, "%ld of %ld mails failed\n", failed.load(), count);
     return failed > 0 ? 1 : 0;
 }
