@@ -4,7 +4,6 @@
 #include "transport/smtpdata.h"
 
 #include <array>
-#include <cstddef>
 #include <ctime>
 #include <span>
 #include <string>
@@ -58,8 +57,6 @@ struct ComposedMail {
 struct ComposedPieces {
     std::array<std::string_view, 3> pieces;
     std::span<const TextRange> cleanLines;  // counted in the joined text
-
-    [[nodiscard]] std::size_t Size() const { return pieces[0].size() + pieces[1].size() + pieces[2].size(); }
 };
 
 // As ComposeInFormat, the same bytes, but the classic form comes as the text before the body,
