@@ -3,6 +3,7 @@
 #include "text/utf8.h"
 #include "transport/mailcomposer.h"
 #include "transport/standardcomposer.h"
+#include "transport/standardpieces.h"
 
 MailFormat MailFormatFromSetting(int value)
 {
@@ -48,6 +49,14 @@ ComposedPieces ComposeInFormatPieces(MailFormat format, CMailComposer& classic, 
                                      bool eightBitMime, const MailExtras* extras)
 {
     if (format == MailFormat::Standard) {
+        std::size_t bodyOffset = 0;
+        if (ComposeStandardAroundBody(sender, recipients, subject, body, attachments, when, host, eightBitMime, extras,
+                                      standardText, &bodyOffset)) {
+            const std::string_view around(standardText);
+            if (bodyOffset == std::string::npos)
+                return ComposedPieces{{around, {}, {}}, {}};
+            return ComposedPieces{{around.substr(0, bodyOffset), body, around.substr(bodyOffset)}, {}};
+        }
         const ComposedMail mail = ComposeInFormat(format, classic, standardText, sender, recipients, subject, body,
                                                   attachments, when, host, eightBitMime, extras);
         return ComposedPieces{{mail.text, {}, {}}, mail.cleanLines};

@@ -61,9 +61,10 @@ struct ComposedPieces {
 
 // As ComposeInFormat, the same bytes, but the classic form comes as the text before the body,
 // the body itself (a view of `body`, unless it had to be converted to ISO-8859-1) and the text
-// after it (CMailComposer::ComposeAroundBody), so a large body is not copied into the mail; the
-// standard form is one piece in `standardText`. Valid as long as ComposeInFormat's text, and
-// while `body` lives.
+// after it (CMailComposer::ComposeAroundBody), so a large body is not copied into the mail. So
+// does the standard form for a body that goes out as it is (ComposeStandardAroundBody, the text
+// around it in `standardText`); any other is one piece in `standardText`. Valid as long as
+// ComposeInFormat's text, and while `body` lives.
 [[nodiscard]] ComposedPieces ComposeInFormatPieces(MailFormat format, CMailComposer& classic,
                                                    std::string& standardText, const std::string& sender,
                                                    const std::string& recipients, const std::string& subject,
