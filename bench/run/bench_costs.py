@@ -9,7 +9,8 @@ For each build (with --before, the older one first, side by side) it prints:
     /etc/localtime (the time zone read again for every mail);
   - CPU time per mail of that dry run;
   - peak memory (maximum resident set, GNU time) of a dry run and of a send to a local aiosmtpd
-    server of three mails with a 10 MiB body, as a multiple of the body's size;
+    server of three mails with a 10 MiB body, as a multiple of the body's size, and of that send
+    in the standard form;
   - peak memory of "preview --record N" on a document of --records records (1,000,000 by
     default, about 56 MB), as a multiple of the file's size, and of "--help" alone.
 Needs strace (package strace), GNU time (package time) and python3-aiosmtpd. Everything stays on
@@ -89,6 +90,10 @@ def figures(cli, env, work, args, port, received):
     code, _, _, peak = bench_send.measure([cli, "send", doc, "--sender", "b@example.com",
                                            "--server", "127.0.0.1:%d" % port], env)
     result["send_peak"] = (peak * 1024 * 1024 / body_size, peak, code)
+    big_body_document(doc, 3)
+    code, _, _, peak = bench_send.measure([cli, "send", doc, "--sender", "b@example.com", "--mail-format", "standard",
+                                           "--server", "127.0.0.1:%d" % port], env)
+    result["standard_peak"] = (peak * 1024 * 1024 / body_size, peak, code)
     shutil.rmtree(received, ignore_errors=True)
     os.makedirs(received, exist_ok=True)
 
@@ -145,6 +150,8 @@ def main():
         lambda r: flagged("%.2fx %.0fMB" % (r["dry_peak"][0], r["dry_peak"][1]), r["dry_peak"][2]))
     row("10 MiB body, send: peak memory / body (target < 3)",
         lambda r: flagged("%.2fx %.0fMB" % (r["send_peak"][0], r["send_peak"][1]), r["send_peak"][2]))
+    row("10 MiB body, standard form send: peak memory / body",
+        lambda r: flagged("%.2fx %.0fMB" % (r["standard_peak"][0], r["standard_peak"][1]), r["standard_peak"][2]))
     row("--help alone: peak memory, MB", lambda r: "%.1f" % r["help_peak"])
     row("preview --record N of %d records: peak / file (< 2)" % args.records,
         lambda r: flagged("%.2fx %.0fMB" % (r["preview_peak"][0], r["preview_peak"][1]), r["preview_peak"][4]))

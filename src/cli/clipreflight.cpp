@@ -10,7 +10,7 @@ MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::strin
 {
     MailingCheckInput input;
     input.subject = document.subject;
-    input.body = document.body;
+    input.bodyTemplate = &document.body;  // read in place: the body may be large
     input.emailField = document.emailFieldName;
     input.separator = document.separator;
     input.fieldNames = document.m_fieldNames;

@@ -10,7 +10,8 @@
 #include "document/documentdata.h"
 
 // The check's input for a document: its templates and fields, the line width from the
-// settings, the sender and the server's SIZE when known.
+// settings, the sender and the server's SIZE when known. The body is not copied: the input
+// reads document's, which must outlive it unchanged.
 [[nodiscard]] MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::string& sender,
                                                std::optional<std::uint64_t> maxMailSize,
                                                bool writeBack = true);

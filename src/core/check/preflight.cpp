@@ -178,6 +178,12 @@ void CheckContent(const PreparedMail& mail, const MailingCheckInput& input, CTem
     }
 }
 
+// The preparers read the template where it lies: a large body is not copied for the check.
+const std::string& BodyTemplate(const MailingCheckInput& input)
+{
+    return input.bodyTemplate ? *input.bodyTemplate : input.body;
+}
+
 std::string Lowercase(std::string text)
 {
     for (char& c : text) {
@@ -229,8 +235,9 @@ MailingCheckResult CheckMailing(const std::vector<CRecord>& records, const Maili
 {
     MailingCheckResult result;
     CTemplateFileSource& files = input.files ? *input.files : CDiskFileSource::Default();
-    CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
+    CMailPreparer preparer(input.subject, std::string(), input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine, &files);
+    preparer.UseBodyTemplate(BodyTemplate(input));
     preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     CMailComposer composer;
     // Domains ignore letter case and practically every mail system treats local parts alike.
@@ -270,8 +277,9 @@ std::map<std::size_t, HeldBackRecord> CollectHeldBack(const std::vector<CRecord>
         std::string& reason = held[finding.recordIndex].reason;
         reason += (reason.empty() ? "" : "; ") + finding.text;
     }
-    CMailPreparer preparer(input.subject, input.body, input.emailField, input.separator, input.fieldNames,
+    CMailPreparer preparer(input.subject, std::string(), input.emailField, input.separator, input.fieldNames,
                            input.charsPerLine, input.files);
+    preparer.UseBodyTemplate(BodyTemplate(input));
     preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     PreparedMail mail;
     for (auto& [index, record] : held) {

@@ -38,6 +38,9 @@ struct CheckFinding {
 struct MailingCheckInput {
     std::string subject;
     std::string body;
+    // When set, the body template is read from here instead of `body`, not copied, so a large
+    // body is held once. Not owned; it must outlive the check and stay unchanged.
+    const std::string* bodyTemplate = nullptr;
     std::string emailField;
     std::string separator;
     std::vector<std::string> fieldNames;  // the non-empty field names

@@ -29,6 +29,13 @@ void CArchiveWriter::WriteLength(std::size_t length) {
 }
 
 void CArchiveWriter::WriteString(std::string_view text) {
+    if (IsAscii(text)) {
+        // Its own narrow form: written straight, with no converted copy of a large body.
+        const std::string_view bytes = text.substr(0, kMaxLength);
+        WriteLength(bytes.size());
+        m_out.append(bytes);
+        return;
+    }
     if (FitsLatin1(text)) {
         // The narrow form, byte for byte what older copies write and read.
         std::string bytes = Utf8ToLatin1(text);

@@ -23,18 +23,10 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
         return false;
     }
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
-    CMailComposer::Pieces pieces;
-    if (m_format == MailFormat::Classic) {
-        // The body is written from the mail itself, not from a copy of it inside the composed text.
-        pieces = m_composer.ComposeAroundBody(m_sender, mail.address, mail.subject, mail.body, mail.attachments,
-                                              now, host, &mail.extras);
-    } else {
-        const std::string& message = ComposeInFormat(m_format, m_composer, m_standardText, m_sender, mail.address,
-                                                     mail.subject, mail.body, mail.attachments, now, host, false,
-                                                     &mail.extras)
-                                         .text;
-        pieces = {message, {}, {}};
-    }
+    // The body is written from the mail itself, not from a copy of it inside the composed text.
+    const ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
+                                                        mail.subject, mail.body, mail.attachments, now, host, false,
+                                                        &mail.extras);
     char name[32];
     std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
     const std::string path = m_folder + name;
@@ -48,7 +40,7 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     // and a sync per mail would cost more than composing it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
-    std::string_view parts[] = {pieces.head, pieces.body, pieces.tail};
+    std::string_view parts[] = {pieces.pieces[0], pieces.pieces[1], pieces.pieces[2]};
     std::size_t first = 0;  // the first part not yet written whole
     while (written) {
         while (first < 3 && parts[first].empty())

@@ -168,13 +168,17 @@ CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender
                                                        const MailAttachments& attachments, std::time_t when,
                                                        CTransportHost* host, const MailExtras* extras) {
     Build(sender, recipients, subject, nullptr, attachments, when, host, extras);
-    m_cleanLines.clear();  // their offsets count a body that is not in m_message
     const std::string_view message(m_message);
     // The classic form goes out in ISO-8859-1; only text that is not plain ASCII needs a copy.
     std::string_view latin1Body = body;
     if (!IsAscii(body)) {
         m_latin1Body = Utf8ToLatin1(body);
         latin1Body = m_latin1Body;
+    }
+    // The base64 lines all follow the body, which the joined text holds and m_message does not.
+    for (TextRange& lines : m_cleanLines) {
+        lines.begin += latin1Body.size();
+        lines.end += latin1Body.size();
     }
     return {message.substr(0, m_bodyOffset), latin1Body, message.substr(m_bodyOffset)};
 }

@@ -40,8 +40,8 @@ public:
     // The mail as three stretches whose concatenation is the text Compose gives: what comes before
     // the body, the body itself (a view of `body`, not copied) and what follows it. Lets a mail be
     // written out without a second copy of a large body. The views are valid until the next
-    // Compose or ComposeAroundBody call, or the end of `body` or of the composer; CleanLines is
-    // empty afterwards.
+    // Compose or ComposeAroundBody call, or the end of `body` or of the composer; CleanLines
+    // then counts in the joined text, as it does after Compose.
     struct Pieces {
         std::string_view head;
         std::string_view body;

@@ -3,6 +3,7 @@
 #include "text/utf8.h"
 #include "transport/mailcomposer.h"
 #include "transport/standardcomposer.h"
+#include "transport/standardpieces.h"
 
 MailFormat MailFormatFromSetting(int value)
 {
@@ -39,4 +40,28 @@ ComposedMail ComposeInFormat(MailFormat format, CMailComposer& classic, std::str
     }
     const std::string& text = classic.Compose(sender, recipients, subject, body, attachments, when, host, extras);
     return ComposedMail{text, classic.CleanLines()};
+}
+
+ComposedPieces ComposeInFormatPieces(MailFormat format, CMailComposer& classic, std::string& standardText,
+                                     const std::string& sender, const std::string& recipients,
+                                     const std::string& subject, const std::string& body,
+                                     const MailAttachments& attachments, std::time_t when, CTransportHost* host,
+                                     bool eightBitMime, const MailExtras* extras)
+{
+    if (format == MailFormat::Standard) {
+        std::size_t bodyOffset = 0;
+        if (ComposeStandardAroundBody(sender, recipients, subject, body, attachments, when, host, eightBitMime, extras,
+                                      standardText, &bodyOffset)) {
+            const std::string_view around(standardText);
+            if (bodyOffset == std::string::npos)
+                return ComposedPieces{{around, {}, {}}, {}};
+            return ComposedPieces{{around.substr(0, bodyOffset), body, around.substr(bodyOffset)}, {}};
+        }
+        const ComposedMail mail = ComposeInFormat(format, classic, standardText, sender, recipients, subject, body,
+                                                  attachments, when, host, eightBitMime, extras);
+        return ComposedPieces{{mail.text, {}, {}}, mail.cleanLines};
+    }
+    const CMailComposer::Pieces pieces =
+        classic.ComposeAroundBody(sender, recipients, subject, body, attachments, when, host, extras);
+    return ComposedPieces{{pieces.head, pieces.body, pieces.tail}, classic.CleanLines()};
 }

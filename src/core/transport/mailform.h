@@ -3,6 +3,7 @@
 #include "transport/composemessage.h"
 #include "transport/smtpdata.h"
 
+#include <array>
 #include <ctime>
 #include <span>
 #include <string>
@@ -51,3 +52,22 @@ struct ComposedMail {
                                            const MailAttachments& attachments, std::time_t when,
                                            CTransportHost* host, bool eightBitMime = false,
                                            const MailExtras* extras = nullptr);
+
+// One composed mail as consecutive pieces that join to its text, for ForEachSmtpDataPiece.
+struct ComposedPieces {
+    std::array<std::string_view, 3> pieces;
+    std::span<const TextRange> cleanLines;  // counted in the joined text
+};
+
+// As ComposeInFormat, the same bytes, but the classic form comes as the text before the body,
+// the body itself (a view of `body`, unless it had to be converted to ISO-8859-1) and the text
+// after it (CMailComposer::ComposeAroundBody), so a large body is not copied into the mail. So
+// does the standard form for a body that goes out as it is (ComposeStandardAroundBody, the text
+// around it in `standardText`); any other is one piece in `standardText`. Valid as long as
+// ComposeInFormat's text, and while `body` lives.
+[[nodiscard]] ComposedPieces ComposeInFormatPieces(MailFormat format, CMailComposer& classic,
+                                                   std::string& standardText, const std::string& sender,
+                                                   const std::string& recipients, const std::string& subject,
+                                                   const std::string& body, const MailAttachments& attachments,
+                                                   std::time_t when, CTransportHost* host, bool eightBitMime = false,
+                                                   const MailExtras* extras = nullptr);

@@ -8,7 +8,6 @@
 #include "transport/smtpsession.h"
 
 #include <algorithm>
-#include <optional>
 
 bool SendMail(const CTransportConfig& config, const std::string& recipients, const std::string& subject,
               const std::string& body, const MailAttachments& attachments, CTransportHost* host, std::string* error,
@@ -24,14 +23,15 @@ namespace {
 bool PrepareMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                  const std::string& subject, const std::string& body, const MailAttachments& attachments,
                  CTransportHost* host, const MailExtras* extras, std::string& standardText,
-                 std::string& envelopeSender, std::string& envelopeRecipients, std::optional<ComposedMail>& mail,
+                 std::string& envelopeSender, std::string& envelopeRecipients, ComposedPieces& mail,
                  std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
     if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error) ||
         !AddExtraRecipients(envelopeRecipients, extras, error))
         return false;
-    mail.emplace(ComposeInFormat(config.mailFormat, composer, standardText, config.sender, recipients, subject, body,
-                                 attachments, now, host, false, extras));
+    // In pieces around the body, so a large body goes out of the caller's string with no copy.
+    mail = ComposeInFormatPieces(config.mailFormat, composer, standardText, config.sender, recipients, subject, body,
+                                 attachments, now, host, false, extras);
     if (config.abortRequested && config.abortRequested()) {
         if (error) *error = "aborted";
         return false;
@@ -48,7 +48,7 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     std::string standardText;
     std::string envelopeSender;
     std::string envelopeRecipients;
-    std::optional<ComposedMail> mail;
+    ComposedPieces mail;
     if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
                      envelopeSender, envelopeRecipients, mail, error))
         return false;
@@ -57,8 +57,8 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);
     session.SetBeforeData(config.beforeData);
-    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail->text,
-                                                  error, mail->cleanLines);
+    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.pieces,
+                                                  error, mail.cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();
     return delivered;
 }
@@ -71,12 +71,12 @@ bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTrans
     std::string standardText;
     std::string envelopeSender;
     std::string envelopeRecipients;
-    std::optional<ComposedMail> mail;
+    ComposedPieces mail;
     if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
                      envelopeSender, envelopeRecipients, mail, error))
         return false;
     const bool delivered = connection.Send(config.server, config.account, config.mailsPerConnection, config.beforeData,
-                                           envelopeSender, envelopeRecipients, mail->text, mail->cleanLines, error);
+                                           envelopeSender, envelopeRecipients, mail.pieces, mail.cleanLines, error);
     if (replyCode) *replyCode = connection.LastReplyCode();
     return delivered;
 }

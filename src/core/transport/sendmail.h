@@ -37,12 +37,13 @@ struct CTransportConfig {
     int mailsPerConnection = 1;
 };
 
-// Composes one mail in config.mailFormat (ComposeInFormat, with host showing attachment notices
-// before any connection is made) and delivers it over one fresh connection to config.server
-// (CSmtpSession). MAIL FROM and RCPT TO carry only the addresses (BuildEnvelope); a sender or
-// recipient that no address may be fails before connecting. Returns
-// true exactly when the server accepted the data. On false, *error (when given) says why in one
-// line. host may be null. recipients is not changed and may hold several addresses.
+// Composes one mail in config.mailFormat (ComposeInFormatPieces, with host showing attachment
+// notices before any connection is made; a classic body goes out of `body` itself) and
+// delivers it over one fresh connection to config.server (CSmtpSession). MAIL FROM and RCPT TO
+// carry only the addresses (BuildEnvelope); a sender or recipient that no address may be fails
+// before connecting. Returns true exactly when the server accepted the data. On false, *error
+// (when given) says why in one line. host may be null. recipients is not changed and may hold
+// several addresses.
 // *replyCode (when given) gets the code of the server's last reply, 0 when none came: on false a
 // 5xx is a permanent refusal, anything else (4xx, 0 for a network failure) may pass on a retry.
 // extras (may be null) adds the Cc and Reply-To lines to the mail and the Cc and Bcc addresses to

@@ -23,6 +23,15 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
                            const std::function<bool()>& beforeData, const std::string& sender,
                            const std::string& recipients, std::string_view message,
                            std::span<const TextRange> cleanLines, std::string* error) {
+    const std::string_view pieces[] = {message};
+    return Send(server, account, mailsPerConnection, beforeData, sender, recipients,
+                std::span<const std::string_view>(pieces), cleanLines, error);
+}
+
+bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
+                           const std::function<bool()>& beforeData, const std::string& sender,
+                           const std::string& recipients, std::span<const std::string_view> pieces,
+                           std::span<const TextRange> cleanLines, std::string* error) {
     if (m_session.IsOpen() && (server != m_server || !SameAccount(account, m_account))) Close();
     // One attempt is announced once, even when it moves to a fresh session below.
     std::optional<bool> begun;
@@ -37,7 +46,7 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
     } hookReset{m_session};
 
     if (m_session.IsOpen()) {
-        if (m_session.Transact(sender, recipients, message, error, cleanLines, true)) return Delivered(mailsPerConnection);
+        if (m_session.Transact(sender, recipients, pieces, error, cleanLines, true)) return Delivered(mailsPerConnection);
         // The server may have ended the idle session (RFC 5321 4.5.3.2.7, or a 421 as it shuts
         // down): nothing of the mail was taken, so it goes over a fresh session.
         if (!m_session.ResetRefused() || (m_abortRequested && m_abortRequested())) return false;
@@ -48,7 +57,7 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
     m_mailsOnSession = 0;
     ++m_sessionsOpened;
     if (!m_session.Open(server, error)) return false;
-    return m_session.Transact(sender, recipients, message, error, cleanLines) && Delivered(mailsPerConnection);
+    return m_session.Transact(sender, recipients, pieces, error, cleanLines) && Delivered(mailsPerConnection);
 }
 
 bool CSmtpConnection::Delivered(int mailsPerConnection) {

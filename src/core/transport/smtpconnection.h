@@ -34,6 +34,12 @@ public:
                             const std::function<bool()>& beforeData, const std::string& sender,
                             const std::string& recipients, std::string_view message,
                             std::span<const TextRange> cleanLines, std::string* error);
+    // As above for a mail given as consecutive pieces (see ForEachSmtpDataPiece), unchanged
+    // until the call returns.
+    [[nodiscard]] bool Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
+                            const std::function<bool()>& beforeData, const std::string& sender,
+                            const std::string& recipients, std::span<const std::string_view> pieces,
+                            std::span<const TextRange> cleanLines, std::string* error);
     [[nodiscard]] int LastReplyCode() const { return m_session.LastReplyCode(); }
 
     // QUIT and close, when a session is open; the next Send opens a fresh one.

@@ -34,3 +34,13 @@ struct TextRange {
 [[nodiscard]] bool ForEachSmtpDataPiece(std::string_view message,
                                         const std::function<bool(std::string_view)>& emit,
                                         std::span<const TextRange> cleanLines = {});
+
+// As above for a mail given as consecutive pieces (a head, a body and a tail, say; any may be
+// empty): the bytes emitted are those of ToSmtpData of the text the pieces join to, with no
+// joined copy made. A line may run across the end of a piece: a "." that starts a piece starts a
+// line only after an LF, a CR at a piece's end pairs with an LF at the next one's start.
+// cleanLines count in the joined text; a stretch that runs across the end of a piece takes the
+// usual rules. Views into the pieces stay views.
+[[nodiscard]] bool ForEachSmtpDataPiece(std::span<const std::string_view> pieces,
+                                        const std::function<bool(std::string_view)>& emit,
+                                        std::span<const TextRange> cleanLines = {});

@@ -28,6 +28,22 @@ int ParseReplyCode(const char* line, std::size_t length) {
     return negative ? -code : code;
 }
 
+std::size_t JoinedSize(std::span<const std::string_view> pieces) {
+    std::size_t size = 0;
+    for (const std::string_view piece : pieces) size += piece.size();
+    return size;
+}
+
+// True when `part` lies within one of `pieces`.
+bool InsideAny(std::span<const std::string_view> pieces, std::string_view part) {
+    const std::less_equal<const char*> notAfter;
+    for (const std::string_view piece : pieces) {
+        if (notAfter(piece.data(), part.data()) && notAfter(part.data() + part.size(), piece.data() + piece.size()))
+            return true;
+    }
+    return false;
+}
+
 bool SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
@@ -152,20 +168,24 @@ bool CSmtpSession::Deliver(const std::string& server, const std::string& sender,
 bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
                                   const std::string& recipients, std::string_view message, std::string* error,
                                   std::span<const TextRange> cleanLines) {
-    return Dialogue(server, sender, recipients, message.size(), MessageWriter(message, cleanLines), error);
+    const std::string_view pieces[] = {message};
+    return DeliverMessage(server, sender, recipients, std::span<const std::string_view>(pieces), error, cleanLines);
 }
 
-std::function<SocketStatus()> CSmtpSession::MessageWriter(std::string_view message,
+bool CSmtpSession::DeliverMessage(const std::string& server, const std::string& sender,
+                                  const std::string& recipients, std::span<const std::string_view> pieces,
+                                  std::string* error, std::span<const TextRange> cleanLines) {
+    return Dialogue(server, sender, recipients, JoinedSize(pieces), MessageWriter(pieces, cleanLines), error);
+}
+
+std::function<SocketStatus()> CSmtpSession::MessageWriter(std::span<const std::string_view> pieces,
                                                           std::span<const TextRange> cleanLines) {
-    return [this, message, cleanLines] {
+    return [this, pieces, cleanLines] {
         SocketStatus status = SocketStatus::Ok;
-        (void)ForEachSmtpDataPiece(message, [&](std::string_view piece) {
-            // Pieces inside the message stay valid for the whole dialogue; the others are
-            // reused by the stream once handed on, so they must be copied.
-            const std::less_equal<const char*> notAfter;
-            const bool inMessage = notAfter(message.data(), piece.data()) &&
-                                   notAfter(piece.data() + piece.size(), message.data() + message.size());
-            status = inMessage ? m_socket.PutDataBufferedView(piece) : m_socket.PutDataBuffered(piece);
+        (void)ForEachSmtpDataPiece(pieces, [&](std::string_view piece) {
+            // Pieces inside the mail stay valid for the whole dialogue; the others are reused by
+            // the stream once handed on, so they must be copied.
+            status = InsideAny(pieces, piece) ? m_socket.PutDataBufferedView(piece) : m_socket.PutDataBuffered(piece);
             return status == SocketStatus::Ok;
         }, cleanLines);
         return status;
@@ -313,6 +333,13 @@ bool CSmtpSession::Open(const std::string& server, std::string* error) {
 
 bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients, std::string_view message,
                             std::string* error, std::span<const TextRange> cleanLines, bool resetFirst) {
+    const std::string_view pieces[] = {message};
+    return Transact(sender, recipients, std::span<const std::string_view>(pieces), error, cleanLines, resetFirst);
+}
+
+bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients,
+                            std::span<const std::string_view> pieces, std::string* error,
+                            std::span<const TextRange> cleanLines, bool resetFirst) {
     m_lastStatus = SocketStatus::Ok;
     m_lastReplyCode = 0;
     m_resetRefused = false;
@@ -321,7 +348,7 @@ bool CSmtpSession::Transact(const std::string& sender, const std::string& recipi
         SetError(error, "the sender address contains a line break");
         return FailureExit();
     }
-    return Transaction(sender, recipients, message.size(), MessageWriter(message, cleanLines), error, resetFirst);
+    return Transaction(sender, recipients, JoinedSize(pieces), MessageWriter(pieces, cleanLines), error, resetFirst);
 }
 
 bool CSmtpSession::Reset(std::string* error) {

@@ -57,6 +57,11 @@ public:
     [[nodiscard]] bool DeliverMessage(const std::string& server, const std::string& sender,
                                       const std::string& recipients, std::string_view message,
                                       std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
+    // As above for a mail given as consecutive pieces (see ForEachSmtpDataPiece for pieces and
+    // cleanLines); they stay unchanged until the call returns. SIZE counts the joined text.
+    [[nodiscard]] bool DeliverMessage(const std::string& server, const std::string& sender,
+                                      const std::string& recipients, std::span<const std::string_view> pieces,
+                                      std::string* error = nullptr, std::span<const TextRange> cleanLines = {});
 
     // A session kept open over several mails (see CSmtpConnection). Open connects and greets;
     // without an account it says EHLO (HELO when the server refuses EHLO with a 5xx), so the
@@ -72,6 +77,10 @@ public:
     [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
                                 std::string* error = nullptr, std::span<const TextRange> cleanLines = {},
                                 bool resetFirst = false);
+    // As above for a mail given as consecutive pieces, as DeliverMessage takes them.
+    [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients,
+                                std::span<const std::string_view> pieces, std::string* error = nullptr,
+                                std::span<const TextRange> cleanLines = {}, bool resetFirst = false);
     [[nodiscard]] bool ResetRefused() const { return m_resetRefused; }
     // RSET on the open session; false (no 250, a dropped connection) closes it.
     [[nodiscard]] bool Reset(std::string* error = nullptr);
@@ -117,7 +126,8 @@ private:
     // [RSET,] MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
     bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
                            std::string* error);
-    std::function<SocketStatus()> MessageWriter(std::string_view message, std::span<const TextRange> cleanLines);
+    std::function<SocketStatus()> MessageWriter(std::span<const std::string_view> pieces,
+                                                std::span<const TextRange> cleanLines);
     bool GreetingName(std::string* name, std::string* error);
     // The opening with EHLO, TLS and AUTH. On false the connection is closed already.
     bool OpenExtended(const std::string& name, std::string* error);

@@ -184,3 +184,19 @@ TEST_F(PreflightTest, MailContentCheckIgnoresTheAddress)
 }
 
 }  // namespace
+
+// A body read in place (bodyTemplate) is checked as one copied into the input, and takes the
+// place of `body` when both are set.
+TEST_F(PreflightTest, BodyReadInPlaceIsCheckedAsACopiedOne)
+{
+    const std::string body = "<%FILE " + Path("gone.txt") + " %> for <%FIELD_Nmae%>";
+    const std::vector<CRecord> records = {{"Ann;ann@example.com", 1, 0}};
+    input.body = body;
+    const Lines copied = Findings(records);
+    ASSERT_EQ(copied.size(), 2u);
+    input.body = "Hello";
+    input.bodyTemplate = &body;
+    EXPECT_EQ(Findings(records), copied);
+    const MailingCheckResult result = CheckMailing(records, input);
+    EXPECT_EQ(CollectHeldBack(records, input, result).at(0).address, "ann@example.com");
+}

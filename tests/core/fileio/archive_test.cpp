@@ -56,6 +56,15 @@ TEST(ArchiveString, WriterUsesTheShortestPrefixAndReaderReadsItBack) {
     }
 }
 
+// Plain ASCII, written straight, takes the same prefixes and bytes as any narrow text.
+TEST(ArchiveString, AsciiTextIsWrittenAsItIsWithTheShortestPrefix) {
+    for (const PrefixCase& c : kPrefixes) {
+        SCOPED_TRACE(c.name);
+        const std::string text(c.length, 'q');
+        EXPECT_EQ(Written(text), c.prefix + text);
+    }
+}
+
 TEST(ArchiveString, ReaderAcceptsLongerPrefixFormsThanNeeded) {
     const std::string bytes = Bytes({0xFF, 0x02, 0x00, 'h', 'i', 0xFF, 0xFF, 0xFF, 0x01, 0, 0, 0, '!'});
     CArchiveReader reader(bytes);

@@ -184,7 +184,12 @@ TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
                 EXPECT_EQ(parts.body.data(), c.body.data());  // the caller's body, not a copy
             }
             EXPECT_EQ(std::string(parts.head) + std::string(parts.body) + std::string(parts.tail), text);
-            EXPECT_TRUE(pieces.CleanLines().empty());
+            // The base64 lines lie where they lie in the whole text.
+            ASSERT_EQ(pieces.CleanLines().size(), whole.CleanLines().size());
+            for (std::size_t i = 0; i < whole.CleanLines().size(); ++i) {
+                EXPECT_EQ(pieces.CleanLines()[i].begin, whole.CleanLines()[i].begin);
+                EXPECT_EQ(pieces.CleanLines()[i].end, whole.CleanLines()[i].end);
+            }
         }
         EXPECT_EQ(pieceNotices.notices, wholeNotices.notices);
     }

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <ostream>
 #include <random>
+#include <span>
 #include <string_view>
 #include <vector>
 #include <string>
@@ -222,4 +224,136 @@ TEST(ForEachSmtpDataPiece, CleanStretchesThatBreakThePromiseAtTheirEndsAreIgnore
             ranges));
         EXPECT_EQ(streamed, ToSmtpData(text));
     }
+}
+
+namespace {
+
+std::string StreamPieces(const std::vector<std::string>& pieces, std::span<const TextRange> cleanLines = {}) {
+    const std::vector<std::string_view> views(pieces.begin(), pieces.end());
+    std::string streamed;
+    const bool done = ForEachSmtpDataPiece(
+        std::span<const std::string_view>(views),
+        [&](std::string_view piece) {
+            EXPECT_FALSE(piece.empty());
+            streamed.append(piece);
+            return true;
+        },
+        cleanLines);
+    EXPECT_TRUE(done);
+    return streamed;
+}
+
+std::string Joined(const std::vector<std::string>& pieces) {
+    std::string text;
+    for (const std::string& piece : pieces) text += piece;
+    return text;
+}
+
+struct PiecesCase {
+    const char* name;
+    std::vector<std::string> pieces;
+    std::string out;
+};
+
+const PiecesCase kPiecesCases[] = {
+    {"dot_at_piece_start_after_crlf", {"H: v\r\n\r\na\r\n", ".b\r\n"}, "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"dot_at_piece_start_mid_line", {"H: v\r\n\r\na", ".b"}, "H: v\r\n\r\na.b\r\n.\r\n"},
+    {"dot_at_piece_start_after_bare_lf", {"H: v\r\n\r\na\n", ".b"}, "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"dot_at_piece_start_after_bare_cr", {"H: v\r\n\r\na\r", ".b"}, "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"dot_after_lf_that_starts_a_piece", {"H: v\r\n\r\na\r", "\n.b"}, "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"cr_and_lf_split", {"H: v\r\n\r\na\r", "\nb"}, "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"cr_run_split", {"H: v\r\n\r\na\r\r", "\r\nb"}, "H: v\r\n\r\na\r\nb\r\n.\r\n"},
+    {"lf_alone_in_a_piece", {"H: v\r\n\r\na\r", "\n", ".b"}, "H: v\r\n\r\na\r\n..b\r\n.\r\n"},
+    {"header_crcrlf_split", {"A: 1\r", "\r\nB: 2\r\n\r\nx"}, "A: 1B: 2\r\n\r\nx\r\n.\r\n"},
+    {"header_end_split_keeps_later_crcrlf", {"A: 1\r\n\r", "\nA\r\r\nB"}, "A: 1\r\n\r\nA\r\nB\r\n.\r\n"},
+    {"header_end_found_across_pieces", {"A\r\r\nB\r\n", "\r\nx"}, "AB\r\n\r\nx\r\n.\r\n"},
+    {"line_across_three_pieces", {"H: v\r\n\r\nab", "cd", "ef\r\n.g"}, "H: v\r\n\r\nabcdef\r\n..g\r\n.\r\n"},
+    {"empty_pieces_between", {"", "H: v\r\n\r\n", "", ".body", ""}, "H: v\r\n\r\n..body\r\n.\r\n"},
+    {"all_pieces_empty", {"", "", ""}, "\r\n.\r\n"},
+    {"no_pieces", {}, "\r\n.\r\n"},
+    {"body_without_crlf_then_tail", {"H: v\r\n\r\n", "last", "\r\n--end--"}, "H: v\r\n\r\nlast\r\n--end--\r\n.\r\n"},
+    {"body_without_crlf_at_the_end", {"H: v\r\n\r\n", "body", ""}, "H: v\r\n\r\nbody\r\n.\r\n"},
+    {"body_ending_in_cr_at_the_end", {"H: v\r\n\r\n", "a\r", ""}, "H: v\r\n\r\na\r\n.\r\n"},
+    {"body_ending_in_crlf_then_empty_tail", {"H: v\r\n\r\n", "a\r\n", ""}, "H: v\r\n\r\na\r\n.\r\n"},
+};
+
+class PiecesCases : public ::testing::TestWithParam<PiecesCase> {};
+
+void PrintTo(const PiecesCase& c, std::ostream* os) { *os << c.name; }
+
+// Every text cut at `cuts` random places (repeats give empty pieces).
+std::vector<std::string> CutRandomly(const std::string& text, int cuts, std::mt19937& random) {
+    std::vector<std::size_t> at;
+    for (int i = 0; i < cuts; ++i) at.push_back(text.empty() ? 0 : random() % (text.size() + 1));
+    std::sort(at.begin(), at.end());
+    std::vector<std::string> pieces;
+    std::size_t from = 0;
+    for (const std::size_t cut : at) {
+        pieces.push_back(text.substr(from, cut - from));
+        from = cut;
+    }
+    pieces.push_back(text.substr(from));
+    return pieces;
+}
+
+}  // namespace
+
+TEST_P(PiecesCases, StreamEqualsTheJoinedText) {
+    const PiecesCase& c = GetParam();
+    EXPECT_EQ(StreamPieces(c.pieces), c.out);
+    EXPECT_EQ(StreamPieces(c.pieces), ToSmtpData(Joined(c.pieces)));
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, PiecesCases, ::testing::ValuesIn(kPiecesCases),
+                         [](const ::testing::TestParamInfo<PiecesCase>& info) { return std::string(info.param.name); });
+
+// Each rule's text cut at every place, and mixed texts cut at random places, stream as the
+// whole text does.
+TEST(ForEachSmtpDataPiece, TextsCutAnywhereStreamAsTheWholeText) {
+    for (const Case& c : kCases) {
+        for (std::size_t cut = 0; cut <= c.in.size(); ++cut) {
+            SCOPED_TRACE(std::string(c.name) + " cut at " + std::to_string(cut));
+            ASSERT_EQ(StreamPieces({c.in.substr(0, cut), c.in.substr(cut)}), c.out);
+        }
+    }
+    std::mt19937 random(23);
+    for (int round = 0; round < 2000; ++round) {
+        const std::string text = RandomText(random);
+        const std::vector<std::string> pieces = CutRandomly(text, 1 + static_cast<int>(random() % 4), random);
+        ASSERT_EQ(StreamPieces(pieces), ToSmtpData(text)) << ::testing::PrintToString(pieces);
+    }
+}
+
+// Clean stretches count in the joined text; one cut by a piece's end is read as usual.
+TEST(ForEachSmtpDataPiece, CleanStretchesCountInTheJoinedText) {
+    std::mt19937 random(31);
+    for (int round = 0; round < 500; ++round) {
+        std::string text = "H: v\r\n\r\n.body\r\n";
+        std::vector<TextRange> clean;
+        const std::size_t begin = text.size();
+        for (int line = static_cast<int>(random() % 30); line >= 0; --line)
+            text += std::string(76, static_cast<char>('A' + random() % 26)) + "\r\n";
+        clean.push_back({begin, text.size()});
+        text += ".tail\r\n" + std::string(30, 'x');
+        const std::vector<std::string> pieces = CutRandomly(text, 1 + static_cast<int>(random() % 3), random);
+        ASSERT_EQ(StreamPieces(pieces, clean), ToSmtpData(text)) << ::testing::PrintToString(pieces);
+    }
+}
+
+// A large body between a head and a tail leaves as views into the body, not as copies.
+TEST(ForEachSmtpDataPiece, LongStretchesOfEachPieceAreNotCopied) {
+    const std::string head = "H: v\r\n\r\n";
+    const std::string body = std::string(100000, 'a') + "\r\n" + std::string(100000, 'b');
+    const std::string tail = "\r\n--end--";
+    const std::string_view pieces[] = {head, body, tail};
+    std::size_t fromBody = 0;
+    std::string streamed;
+    ASSERT_TRUE(ForEachSmtpDataPiece(std::span<const std::string_view>(pieces), [&](std::string_view piece) {
+        if (piece.data() >= body.data() && piece.data() + piece.size() <= body.data() + body.size())
+            fromBody += piece.size();
+        streamed.append(piece);
+        return true;
+    }));
+    EXPECT_EQ(streamed, ToSmtpData(head + body + tail));
+    EXPECT_GE(fromBody, body.size() - 1024);
 }
