@@ -173,6 +173,9 @@ bool CSettingsStore::Update(const std::function<bool(CIniText&)>& change, std::s
     }
     CIniText text(bytes);
     if (!change(text)) return false;
+    // A run writes back every setting it reads; one already stored as it is costs no rewrite
+    // (and no sync) of the file.
+    if (!bytes.empty() && text.Text() == bytes) return true;
     return WriteFileAtomically(m_path, text.Text(), error, newFileMode);
 }
 

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <thread>
 #include <unistd.h>
@@ -66,6 +67,25 @@ TEST(SettingsStore, IntegerParsing) {
         ASSERT_TRUE(store.WriteString("S", "k", c.stored));
         EXPECT_EQ(store.GetInt("S", "k", 99), c.expected);
     }
+}
+
+// A run writes back every setting it reads: a value stored as it is leaves the file alone (same
+// inode, no temporary file), a changed one replaces it.
+TEST(SettingsStore, WritingTheStoredValueLeavesTheFileAlone) {
+    TempFolder folder;
+    const CSettingsStore store(folder.Path("q.ini"));
+    ASSERT_TRUE(store.WriteInt("Send Options", "Retry Count", 3));
+    struct stat before {};
+    ASSERT_EQ(stat(store.Path().c_str(), &before), 0);
+    ASSERT_TRUE(store.WriteInt("Send Options", "Retry Count", 3));
+    ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", "3"));
+    struct stat after {};
+    ASSERT_EQ(stat(store.Path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", " 3"));
+    ASSERT_EQ(stat(store.Path().c_str(), &after), 0);
+    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(FileText(store.Path()), "[Send Options]\nRetry Count=\" 3\"\n");
 }
 
 TEST(SettingsStore, WriteThatCannotHappenFailsAndChangesNothing) {
