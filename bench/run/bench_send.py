@@ -123,8 +123,9 @@ def main():
     args = parser.parse_args()
     cli = os.path.join(args.build, "quillery-cli")
     bare = os.path.join(args.build, "bench_bare_smtp_client")
+    writer = os.path.join(args.build, "bench_bare_writer")
     sink = shutil.which("smtp-sink") or "/usr/sbin/smtp-sink"
-    for tool in (cli, bare, sink):
+    for tool in (cli, bare, writer, sink):
         if not os.access(tool, os.X_OK):
             sys.exit("missing: " + tool)
 
@@ -156,11 +157,15 @@ def main():
             subprocess.run([cli, "send", doc, "--sender", "bench@example.com", "--dry-run", sample, "--no-save"],
                            env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL, check=True)
             mail_file = os.path.join(work, "mail.data")
+            eml_file = os.path.join(work, "mail.eml")
             with open(os.path.join(sample, "00001.eml"), "rb") as stream, open(mail_file, "wb") as out:
-                out.write(smtp_data(stream.read()))
+                eml = stream.read()
+                out.write(smtp_data(eml))
+            with open(eml_file, "wb") as out:
+                out.write(eml)
             shutil.rmtree(sample)
 
-            runs = {"bare": [], "send": [], "dry": []}
+            runs = {"bare": [], "send": [], "dry": [], "writer": []}
             for _ in range(max(1, args.repeat)):
                 runs["bare"].append(measure([bare, "127.0.0.1", str(port), mail_file, str(count)], env))
                 make()
@@ -171,10 +176,13 @@ def main():
                 runs["dry"].append(measure([cli, "send", doc, "--sender", "bench@example.com", "--dry-run", dry],
                                            env))
                 shutil.rmtree(dry, ignore_errors=True)
+                os.makedirs(dry)
+                runs["writer"].append(measure([writer, dry, str(count), eml_file], env))
+                shutil.rmtree(dry, ignore_errors=True)
             doc_mb = os.path.getsize(doc) / 1e6
             rows = []
             for key, name, size in (("bare", "bare client, ", 0.0), ("send", "quillery-cli send, ", doc_mb),
-                                    ("dry", "quillery-cli --dry-run, ", doc_mb)):
+                                    ("dry", "quillery-cli --dry-run, ", doc_mb), ("writer", "bare writer, ", 0.0)):
                 code, elapsed, cpu, rss = median_run(runs[key])
                 rows.append((name + kind, code, elapsed, cpu, rss, size))
             for name, code, elapsed, cpu, rss, doc_size in rows:
@@ -185,6 +193,9 @@ def main():
             cli_rate = count / rows[1][2]
             print("  send rate %.0f%% of the bare client's (target >= 80%%); CPU per mail %.2fx the bare client's"
                   " (target <= 1.5x)" % (100 * cli_rate / bare_rate, rows[1][3] / max(rows[0][3], 1e-9)))
+            dry_ratio = rows[2][2] / max(rows[3][2], 1e-9)
+            print("  dry run time %.2fx the bare writer's (target <= 1.2x)%s"
+                  % (dry_ratio, "" if dry_ratio <= 1.2 else "  MISS"))
     finally:
         server.send_signal(signal.SIGTERM)
         try:
