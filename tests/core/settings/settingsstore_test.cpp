@@ -69,22 +69,22 @@ TEST(SettingsStore, IntegerParsing) {
     }
 }
 
-// A run writes back every setting it reads: a value stored as it is leaves the file alone (same
-// inode, no temporary file), a changed one replaces it.
+// A run writes back every setting it reads: a value stored as it is leaves the file alone, a
+// changed one replaces it (a second link to the file tells: a replaced file has one link).
 TEST(SettingsStore, WritingTheStoredValueLeavesTheFileAlone) {
     TempFolder folder;
     const CSettingsStore store(folder.Path("q.ini"));
     ASSERT_TRUE(store.WriteInt("Send Options", "Retry Count", 3));
-    struct stat before {};
-    ASSERT_EQ(stat(store.Path().c_str(), &before), 0);
+    ASSERT_EQ(link(store.Path().c_str(), folder.Path("q.link").c_str()), 0);
+    const auto links = [&store] {
+        struct stat info {};
+        return stat(store.Path().c_str(), &info) == 0 ? info.st_nlink : 0;
+    };
     ASSERT_TRUE(store.WriteInt("Send Options", "Retry Count", 3));
     ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", "3"));
-    struct stat after {};
-    ASSERT_EQ(stat(store.Path().c_str(), &after), 0);
-    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(links(), 2u);
     ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", " 3"));
-    ASSERT_EQ(stat(store.Path().c_str(), &after), 0);
-    EXPECT_NE(after.st_ino, before.st_ino);
+    EXPECT_EQ(links(), 1u);
     EXPECT_EQ(FileText(store.Path()), "[Send Options]\nRetry Count=\" 3\"\n");
 }
 
