@@ -32,6 +32,22 @@ TEST(Utf8, ValidityAndCharacterCount) {
     }
 }
 
+// Every length around the word-at-a-time steps, with one high byte at each place, or none.
+TEST(Utf8, IsAsciiFindsAHighByteAnywhere) {
+    for (std::size_t length = 0; length <= 70; ++length) {
+        const std::string ascii(length, 'a');
+        EXPECT_TRUE(IsAscii(ascii)) << length;
+        for (std::size_t at = 0; at < length; ++at) {
+            for (const char high : {'\x80', '\xff'}) {
+                std::string text = ascii;
+                text[at] = high;
+                EXPECT_FALSE(IsAscii(text)) << length << " at " << at;
+            }
+        }
+    }
+    EXPECT_TRUE(IsAscii(std::string_view("\x7f\x00\x01", 3)));
+}
+
 TEST(Utf8, MalformedBytesStandForTheirLatin1Characters) {
     std::size_t position = 0;
     EXPECT_EQ(DecodeCharacter("\xE9x", position), U'\u00E9');
