@@ -6,10 +6,14 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "app/childframe.h"
 #include "document/documentdata.h"
 #include "document/documentfile.h"
 #include "run/markjournal.h"
+#include "records/destinationsview.h"
+#include "records/recordlistbox.h"
 #include "run/sendexceptiondlg.h"
+#include "settings/settingsaccess.h"
 
 CModalResponder::CModalResponder(Prompt prompt)
     : m_prompt(prompt)
@@ -66,4 +70,25 @@ LoadedRecords LoadRecordMarks(const std::string& path, bool applyJournal)
     }
     result.ok = true;
     return result;
+}
+
+bool WriteQuickRunSettings(int promptSeconds)
+{
+    using namespace settings;
+    return WriteInt(kRetryCount, 1) && WriteInt(kSleepTime, 0) && WriteInt(kExceptionDialogDefault, 0) &&
+           WriteInt(kExceptionDialogTimeout, promptSeconds) && WriteInt(kSocketTimeout, 10) &&
+           WriteInt(kConfirmSend, 0);
+}
+
+CRecordListBox* RecordListOf(CChildFrame* child)
+{
+    return child->Panes().destinations->findChild<CRecordListBox*>();
+}
+
+std::vector<int> RecordMarks(CChildFrame* child, bool sent)
+{
+    std::vector<int> marks;
+    for (const CRecord& record : RecordListOf(child)->List().Records())
+        marks.push_back(sent ? record.sent : record.active);
+    return marks;
 }

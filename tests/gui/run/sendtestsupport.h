@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+class CChildFrame;
+class CRecordListBox;
 class CSendExceptionDlg;
 
 // Answers the modal windows a mailing run opens while a test waits: every message box is
@@ -50,3 +52,12 @@ struct LoadedRecords {
     std::vector<int> sent;
 };
 LoadedRecords LoadRecordMarks(const std::string& path, bool applyJournal);
+
+// The settings of a quick run against a local server: one attempt, no pause, no question before
+// Send, a short socket timeout and the prompt after a failure counting down `promptSeconds`.
+// False when a key cannot be written.
+[[nodiscard]] bool WriteQuickRunSettings(int promptSeconds);
+
+// The record list of a document window, and the marks of its records in order (sent or active).
+CRecordListBox* RecordListOf(CChildFrame* child);
+std::vector<int> RecordMarks(CChildFrame* child, bool sent);

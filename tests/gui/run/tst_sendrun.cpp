@@ -111,13 +111,7 @@ void TestSendRun::init()
     m_sandbox = std::make_unique<CSettingsSandbox>();
     m_mailFolder = std::make_unique<CTempFolder>();
     m_server = std::make_unique<CServerProcess>();
-    using namespace settings;
-    QVERIFY(WriteInt(kRetryCount, 1));
-    QVERIFY(WriteInt(kSleepTime, 0));
-    QVERIFY(WriteInt(kExceptionDialogDefault, 0));
-    QVERIFY(WriteInt(kExceptionDialogTimeout, 1));
-    QVERIFY(WriteInt(kSocketTimeout, 10));
-    QVERIFY(WriteInt(kConfirmSend, 0));
+    QVERIFY(WriteQuickRunSettings(1));
 
     m_frame = std::make_unique<CMainFrame>();
     m_commands = InstallSendCommands(m_frame.get());
@@ -196,15 +190,12 @@ bool TestSendRun::WaitForRunEnd(int timeoutMs)
 
 CRecordListBox* TestSendRun::RecordList() const
 {
-    return m_child->Panes().destinations->findChild<CRecordListBox*>();
+    return RecordListOf(m_child);
 }
 
 std::vector<int> TestSendRun::Marks(bool sent) const
 {
-    std::vector<int> marks;
-    for (const CRecord& record : RecordList()->List().Records())
-        marks.push_back(sent ? record.sent : record.active);
-    return marks;
+    return RecordMarks(m_child, sent);
 }
 
 QString TestSendRun::MailFile(int number, const char* suffix) const

@@ -110,13 +110,7 @@ void TestSendSessions::init()
     m_sandbox = std::make_unique<CSettingsSandbox>();
     m_mailFolder = std::make_unique<CTempFolder>();
     m_server = std::make_unique<CServerProcess>();
-    using namespace settings;
-    QVERIFY(WriteInt(kRetryCount, 1));
-    QVERIFY(WriteInt(kSleepTime, 0));
-    QVERIFY(WriteInt(kExceptionDialogDefault, 0));
-    QVERIFY(WriteInt(kExceptionDialogTimeout, 30));
-    QVERIFY(WriteInt(kSocketTimeout, 10));
-    QVERIFY(WriteInt(kConfirmSend, 0));
+    QVERIFY(WriteQuickRunSettings(30));
     m_frame = std::make_unique<CMainFrame>();
     m_commands = InstallSendCommands(m_frame.get());
     m_child = m_frame->NewDocument();
@@ -140,15 +134,12 @@ void TestSendSessions::cleanup()
 
 CRecordListBox* TestSendSessions::RecordList() const
 {
-    return m_child->Panes().destinations->findChild<CRecordListBox*>();
+    return RecordListOf(m_child);
 }
 
 std::vector<int> TestSendSessions::Marks(bool sent) const
 {
-    std::vector<int> marks;
-    for (const CRecord& record : RecordList()->List().Records())
-        marks.push_back(sent ? record.sent : record.active);
-    return marks;
+    return RecordMarks(m_child, sent);
 }
 
 QString TestSendSessions::SaveDocument(const QString& name)
