@@ -54,8 +54,8 @@ CAccountGroup::CAccountGroup(QLineEdit* serverEdit, QWidget* parent)
     auto* form = new QFormLayout(this);
     form->addRow(BuddyLabel(QStringLiteral("S&ecurity:"), m_pSecurity), m_pSecurity);
     form->addRow(BuddyLabel(QStringLiteral("&User:"), m_pUser), m_pUser);
-    form->addRow(BuddyLabel(QStringLiteral("&Password:"), m_pPassword), m_pPassword);
-    form->addRow(BuddyLabel(QStringLiteral("Certificate &fingerprint:"), m_pFingerprint), m_pFingerprint);
+    form->addRow(BuddyLabel(QStringLiteral("Pass&word:"), m_pPassword), m_pPassword);
+    form->addRow(BuddyLabel(QStringLiteral("Certificate f&ingerprint:"), m_pFingerprint), m_pFingerprint);
     form->addRow(m_pTest);
     form->addRow(m_pLog);
 

@@ -4,6 +4,7 @@
 #include <QFileDialog>
 #include <QGroupBox>
 #include <QLabel>
+#include <QMap>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QtTest>
@@ -323,21 +324,31 @@ void TestOptions::Labels_NameTheirFields()
     QCOMPARE(buddies.value("Mail &format:"), dialog.MailFormatList());
     QCOMPARE(buddies.value("Mails per co&nnection:"), dialog.MailsPerConnectionEdit());
     QCOMPARE(buddies.value("C&onnections:"), dialog.ConnectionsEdit());
-    // The accelerator is the dialog's only Alt+O.
-    QStringList accelerated;
+    // Every accelerator reaches one field: no two labels or buttons share a letter.
+    QMap<QChar, QString> accelerators;
+    QStringList texts;
     for (QLabel* label : dialog.findChildren<QLabel*>())
-        accelerated << label->text();
+        texts << label->text();
     for (QAbstractButton* button : dialog.findChildren<QAbstractButton*>())
-        accelerated << button->text();
-    QCOMPARE(accelerated.filter(QStringLiteral("&o"), Qt::CaseInsensitive), QStringList{"C&onnections:"});
+        texts << button->text();
+    for (const QString& text : texts) {
+        const qsizetype at = text.indexOf(QLatin1Char('&'));
+        if (at < 0 || at + 1 >= text.size() || text[at + 1] == QLatin1Char('&'))
+            continue;
+        const QChar letter = text[at + 1].toLower();
+        QVERIFY2(!accelerators.contains(letter),
+                 qPrintable(QStringLiteral("Alt+%1: %2 and %3").arg(letter, accelerators.value(letter), text)));
+        accelerators.insert(letter, text);
+    }
+    QCOMPARE(accelerators.value(QLatin1Char('o')), QStringLiteral("C&onnections:"));
     QVERIFY(dialog.ConnectionsEdit()->toolTip().contains(QStringLiteral("at once")));
     QCOMPARE(dialog.MailFormatList()->itemText(1), QStringLiteral("Standard (UTF-8 MIME)"));
     QCOMPARE(buddies.value("&Pause between mails (ms):"), dialog.PauseEdit());
     QCOMPARE(buddies.value("Mails per &hour (0 = no limit):"), dialog.MailsPerHourEdit());
     QCOMPARE(buddies.value("S&ecurity:"), dialog.AccountGroup()->SecurityList());
     QCOMPARE(buddies.value("&User:"), dialog.AccountGroup()->UserEdit());
-    QCOMPARE(buddies.value("&Password:"), dialog.AccountGroup()->PasswordEdit());
-    QCOMPARE(buddies.value("Certificate &fingerprint:"), dialog.AccountGroup()->FingerprintEdit());
+    QCOMPARE(buddies.value("Pass&word:"), dialog.AccountGroup()->PasswordEdit());
+    QCOMPARE(buddies.value("Certificate f&ingerprint:"), dialog.AccountGroup()->FingerprintEdit());
     QStringList groups;
     for (QGroupBox* group : dialog.findChildren<QGroupBox*>())
         groups.append(group->title());
