@@ -8,22 +8,11 @@
 #include <QPushButton>
 
 #include "common/latin1.h"
+#include "settings/buddylabel.h"
 #include "settings/passwordstore.h"
 #include "settings/settingsaccess.h"
 #include "transport/sendmail.h"
 #include "transport/serveraddress.h"
-
-namespace {
-
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-    return label;
-}
-
-}  // namespace
 
 CAccountGroup::CAccountGroup(QLineEdit* serverEdit, QWidget* parent)
     : QGroupBox(QStringLiteral("Account"), parent)

@@ -18,17 +18,10 @@
 #include "common/messagebox.h"
 #include "common/programicon.h"
 #include "settings/accountgroup.h"
+#include "settings/buddylabel.h"
 #include "settings/numberfield.h"
 
 namespace {
-
-QLabel* BuddyLabel(const QString& text, QWidget* buddy)
-{
-    auto* label = new QLabel(text);
-    label->setBuddy(buddy);
-    buddy->setAccessibleName(QString(text).remove(QLatin1Char('&')).remove(QLatin1Char(':')));
-    return label;
-}
 
 QLineEdit* NumberEdit(const QString& objectName)
 {
