@@ -388,27 +388,21 @@ class Session:
     def windows(self):
         return [w for w in self.application.children() if w.showing()]
 
+    def shown_window(self, name):
+        """The showing window called `name`, or None; a window that vanishes mid-look is skipped."""
+        for w in self.application.children():
+            try:
+                if w.name == name and w.showing():
+                    return w
+            except dbus.exceptions.DBusException:
+                pass
+        return None
+
     def window(self, name, timeout=10.0):
-        def look():
-            for w in self.application.children():
-                try:
-                    if w.name == name and w.showing():
-                        return w
-                except dbus.exceptions.DBusException:
-                    pass
-            return None
-        return wait_for(look, "window %r" % name, timeout)
+        return wait_for(lambda: self.shown_window(name), "window %r" % name, timeout)
 
     def window_gone(self, name, timeout=10.0):
-        def gone():
-            for w in self.application.children():
-                try:
-                    if w.name == name and w.showing():
-                        return False
-                except dbus.exceptions.DBusException:
-                    pass
-            return True
-        wait_for(gone, "window %r to close" % name, timeout)
+        wait_for(lambda: self.shown_window(name) is None, "window %r to close" % name, timeout)
 
     def main_window(self):
         for w in self.windows():
