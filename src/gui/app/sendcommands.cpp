@@ -57,13 +57,32 @@ bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, con
     return false;
 }
 
-bool TransportComplete(std::string& server, std::string& sender)
+bool TransportComplete(bool needsServer, std::string& server, std::string& sender)
 {
     server.clear();
     sender.clear();
     // A missing store reads as empty values, which the caller treats as "not configured".
     (void)LoadTransportSettings(server, sender);
-    return !server.empty() && !sender.empty();
+    return (!needsServer || !server.empty()) && !sender.empty();
+}
+
+// Reads the server and sender a run needs, opening the Options dialog once when one is missing
+// or the sender holds a line break (the server would refuse it once per attempt for every
+// record); false, after saying what is still wrong, when the run may not start.
+bool TransportForRun(QWidget* parent, bool needsServer, std::string& server, std::string& sender)
+{
+    if (TransportComplete(needsServer, server, sender) && !SenderHoldsLineBreak(sender))
+        return true;
+    (void)RunSendOptions(parent);
+    if (!TransportComplete(needsServer, server, sender)) {
+        ShowMessage(parent, QString::fromLatin1(kProvideRequiredInformation));
+        return false;
+    }
+    if (SenderHoldsLineBreak(sender)) {
+        ShowMessage(parent, QString::fromLatin1(kSenderHoldsLineBreak));
+        return false;
+    }
+    return true;
 }
 
 // The claim a run holds on its document's file; null, after saying why, when the run may not
@@ -179,19 +198,8 @@ void CSendCommands::SendWith(std::optional<std::map<std::size_t, HeldBackRecord>
         return;
     std::string server;
     std::string sender;
-    // A sender with a line break would be refused by the server once per attempt for every
-    // record: it is put right in the Options dialog, or the run does not start.
-    if (!TransportComplete(server, sender) || SenderHoldsLineBreak(sender)) {
-        (void)RunSendOptions(m_pFrame);
-        if (!TransportComplete(server, sender)) {
-            ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
-            return;
-        }
-        if (SenderHoldsLineBreak(sender)) {
-            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
-            return;
-        }
-    }
+    if (!TransportForRun(m_pFrame, true, server, sender))
+        return;
     if (!checked) {
         bool asked = false;
         std::size_t count = 0;
@@ -216,20 +224,9 @@ void CSendCommands::SendToFolder()
         return;
     std::string server;
     std::string sender;
-    (void)LoadTransportSettings(server, sender);
     // The mails' From line needs the sender; no server is reached.
-    if (sender.empty() || SenderHoldsLineBreak(sender)) {
-        (void)RunSendOptions(m_pFrame);
-        (void)LoadTransportSettings(server, sender);
-        if (sender.empty()) {
-            ShowMessage(m_pFrame, QString::fromLatin1(kProvideRequiredInformation));
-            return;
-        }
-        if (SenderHoldsLineBreak(sender)) {
-            ShowMessage(m_pFrame, QString::fromLatin1(kSenderHoldsLineBreak));
-            return;
-        }
-    }
+    if (!TransportForRun(m_pFrame, false, server, sender))
+        return;
     QFileDialog dialog(m_pFrame, QStringLiteral("Send to Folder"));
     dialog.setFileMode(QFileDialog::Directory);
     dialog.setOption(QFileDialog::ShowDirsOnly, true);
