@@ -135,6 +135,15 @@ void AddMailbox(InternetAddressList* list, const CMailbox& box)
     internet_address_list_add(list, mailbox.get());
 }
 
+// Every mailbox of a recipient list that has an address.
+void AddRecipients(InternetAddressList* list, const std::string& text)
+{
+    for (const CMailbox& box : ParseRecipientList(text)) {
+        if (!box.address.empty())
+            AddMailbox(list, box);
+    }
+}
+
 // A text part of `subtype` holding text (LF line ends), its charset and encoding told by its bytes.
 GPtr<GMimeTextPart> TextPart(const char* subtype, const std::string& text, bool eightBitMime)
 {
@@ -256,20 +265,10 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     AddMailbox(g_mime_message_get_from(message.get()), from);
     if (!subject.empty())
         g_mime_message_set_subject(message.get(), HeaderText(subject).c_str(), "utf-8");
-    InternetAddressList* to = g_mime_message_get_to(message.get());
-    for (const CMailbox& box : ParseRecipientList(recipients)) {
-        if (!box.address.empty())
-            AddMailbox(to, box);
-    }
+    AddRecipients(g_mime_message_get_to(message.get()), recipients);
     if (extras) {
-        const auto addList = [](InternetAddressList* list, const std::string& text) {
-            for (const CMailbox& box : ParseRecipientList(text)) {
-                if (!box.address.empty())
-                    AddMailbox(list, box);
-            }
-        };
-        addList(g_mime_message_get_cc(message.get()), extras->cc);
-        addList(g_mime_message_get_reply_to(message.get()), extras->replyTo);
+        AddRecipients(g_mime_message_get_cc(message.get()), extras->cc);
+        AddRecipients(g_mime_message_get_reply_to(message.get()), extras->replyTo);
     }
     const std::string messageId = RandomHex(16) + "@" + MessageIdDomain(from.address);
     g_mime_message_set_message_id(message.get(), messageId.c_str());
