@@ -15,12 +15,11 @@ import argparse
 import asyncio
 import json
 import os
-import signal
 import sys
 
 from aiosmtpd.smtp import SMTP
 
-from smtp_server import StoringHandler, write_atomically
+from smtp_server import StoringHandler, serve, write_atomically
 
 
 class DelayingHandler(StoringHandler):
@@ -75,15 +74,8 @@ def main():
             counter.closed()
             super().connection_lost(error)
 
-    server = loop.run_until_complete(loop.create_server(
-        lambda: CountingSMTP(handler, decode_data=False, hostname="quillery-test-server"), "127.0.0.1", 0))
-    print(server.sockets[0].getsockname()[1], flush=True)
-    loop.call_later(args.lifetime, loop.stop)
-    loop.add_signal_handler(signal.SIGTERM, loop.stop)
-    try:
-        loop.run_forever()
-    finally:
-        server.close()
+    serve(loop, lambda: CountingSMTP(handler, decode_data=False, hostname="quillery-test-server"), "127.0.0.1",
+          args.lifetime)
     return 0
 
 

@@ -33,18 +33,14 @@ def write_atomically(path, data):
     os.rename(temporary, path)
 
 
-class StoringHandler:
+class MailStore:
+    """Stores each mail as OUTDIR/mail-NNNN.eml and .json; stops the loop after max_messages (0: never)."""
+
     def __init__(self, outdir, max_messages, loop):
         self.outdir = outdir
         self.max_messages = max_messages
         self.loop = loop
         self.count = 0
-
-    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
-        if address.startswith("defer"):
-            return "451 4.3.0 Try again later"
-        envelope.rcpt_tos.append(address)
-        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1
@@ -56,6 +52,27 @@ class StoringHandler:
             # Let the 250 reach the client before stopping.
             self.loop.call_later(0.5, self.loop.stop)
         return "250 OK"
+
+
+class StoringHandler(MailStore):
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if address.startswith("defer"):
+            return "451 4.3.0 Try again later"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
+
+
+def serve(loop, factory, host, lifetime, ssl=None):
+    """Binds host on port 0, prints the port on the first line of stdout, then serves until
+    lifetime seconds have passed, SIGTERM comes or someone stops the loop."""
+    server = loop.run_until_complete(loop.create_server(factory, host, 0, ssl=ssl))
+    print(server.sockets[0].getsockname()[1], flush=True)
+    loop.call_later(lifetime, loop.stop)
+    loop.add_signal_handler(signal.SIGTERM, loop.stop)
+    try:
+        loop.run_forever()
+    finally:
+        server.close()
 
 
 def main():
@@ -70,15 +87,7 @@ def main():
     asyncio.set_event_loop(loop)
     handler = StoringHandler(args.outdir, args.max_messages, loop)
     # hostname given so aiosmtpd does not look up the machine's name at start-up.
-    server = loop.run_until_complete(loop.create_server(
-        lambda: SMTP(handler, decode_data=False, hostname="quillery-test-server"), args.host, 0))
-    print(server.sockets[0].getsockname()[1], flush=True)
-    loop.call_later(args.lifetime, loop.stop)
-    loop.add_signal_handler(signal.SIGTERM, loop.stop)
-    try:
-        loop.run_forever()
-    finally:
-        server.close()
+    serve(loop, lambda: SMTP(handler, decode_data=False, hostname="quillery-test-server"), args.host, args.lifetime)
     return 0
 
 

@@ -18,34 +18,13 @@ connection without TLS) to OUTDIR/clear.bin. Ends after --lifetime seconds or on
 """
 import argparse
 import asyncio
-import json
 import os
-import signal
 import ssl
 import sys
 
 from aiosmtpd.smtp import SMTP, AuthResult, LoginPassword
 
-
-def write_atomically(path, data):
-    temporary = path + ".part"
-    with open(temporary, "wb") as stream:
-        stream.write(data)
-    os.rename(temporary, path)
-
-
-class StoringHandler:
-    def __init__(self, outdir):
-        self.outdir = outdir
-        self.count = 0
-
-    async def handle_DATA(self, server, session, envelope):
-        self.count += 1
-        stem = os.path.join(self.outdir, "mail-%04d" % self.count)
-        write_atomically(stem + ".eml", envelope.original_content or b"")
-        text = json.dumps({"mail_from": envelope.mail_from, "rcpt_tos": list(envelope.rcpt_tos)})
-        write_atomically(stem + ".json", text.encode())
-        return "250 OK"
+from smtp_server import MailStore, serve
 
 
 def main():
@@ -86,7 +65,7 @@ def main():
                 clear_log.write(data)
             super().data_received(data)
 
-    handler = StoringHandler(args.outdir)
+    handler = MailStore(args.outdir, 0, None)
     options = dict(decode_data=False, hostname="quillery-test-server", data_size_limit=args.size or None)
     if args.mode == "starttls":
         options.update(tls_context=context, require_starttls=True, auth_require_tls=True)
@@ -98,15 +77,7 @@ def main():
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    server = loop.run_until_complete(loop.create_server(
-        factory, args.host, 0, ssl=context if args.mode == "tls" else None))
-    print(server.sockets[0].getsockname()[1], flush=True)
-    loop.call_later(args.lifetime, loop.stop)
-    loop.add_signal_handler(signal.SIGTERM, loop.stop)
-    try:
-        loop.run_forever()
-    finally:
-        server.close()
+    serve(loop, factory, args.host, args.lifetime, ssl=context if args.mode == "tls" else None)
     return 0
 
 

@@ -21,15 +21,6 @@ CSmtpConnection::~CSmtpConnection() { Close(); }
 
 bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
                            const std::function<bool()>& beforeData, const std::string& sender,
-                           const std::string& recipients, std::string_view message,
-                           std::span<const TextRange> cleanLines, std::string* error) {
-    const std::string_view pieces[] = {message};
-    return Send(server, account, mailsPerConnection, beforeData, sender, recipients,
-                std::span<const std::string_view>(pieces), cleanLines, error);
-}
-
-bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
-                           const std::function<bool()>& beforeData, const std::string& sender,
                            const std::string& recipients, std::span<const std::string_view> pieces,
                            std::span<const TextRange> cleanLines, std::string* error) {
     if (m_session.IsOpen() && (server != m_server || !SameAccount(account, m_account))) Close();

@@ -26,16 +26,11 @@ public:
     CSmtpConnection(const CSmtpConnection&) = delete;
     CSmtpConnection& operator=(const CSmtpConnection&) = delete;
 
-    // Delivers one mail (sender and recipients the envelope's addresses, message the composed
-    // mail) to server with account; a session open to another server or account is closed
-    // first. beforeData as CTransportConfig::beforeData. True exactly when the server accepted
-    // the data; on false *error says why. LastReplyCode as CSmtpSession's.
-    [[nodiscard]] bool Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
-                            const std::function<bool()>& beforeData, const std::string& sender,
-                            const std::string& recipients, std::string_view message,
-                            std::span<const TextRange> cleanLines, std::string* error);
-    // As above for a mail given as consecutive pieces (see ForEachSmtpDataPiece), unchanged
-    // until the call returns.
+    // Delivers one mail (sender and recipients the envelope's addresses, pieces the composed
+    // mail as consecutive pieces, see ForEachSmtpDataPiece, unchanged until the call returns) to
+    // server with account; a session open to another server or account is closed first.
+    // beforeData as CTransportConfig::beforeData. True exactly when the server accepted the
+    // data; on false *error says why. LastReplyCode as CSmtpSession's.
     [[nodiscard]] bool Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
                             const std::function<bool()>& beforeData, const std::string& sender,
                             const std::string& recipients, std::span<const std::string_view> pieces,

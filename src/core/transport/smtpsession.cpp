@@ -220,9 +220,7 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
 
     // The server has taken the mail: a QUIT that cannot be written changes nothing about that,
     // and reporting failure now would only make the run send it again.
-    (void)m_socket.PutData("QUIT\r\n");
-    m_socket.Close();
-    m_open = false;
+    Quit();
     return true;
 }
 

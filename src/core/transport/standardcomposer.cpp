@@ -135,6 +135,25 @@ void AddMailbox(InternetAddressList* list, const CMailbox& box)
     internet_address_list_add(list, mailbox.get());
 }
 
+// Every mailbox of a recipient list that has an address.
+void AddRecipients(InternetAddressList* list, const std::string& text)
+{
+    for (const CMailbox& box : ParseRecipientList(text)) {
+        if (!box.address.empty())
+            AddMailbox(list, box);
+    }
+}
+
+// A text part of `subtype` holding text (LF line ends), its charset and encoding told by its bytes.
+GPtr<GMimeTextPart> TextPart(const char* subtype, const std::string& text, bool eightBitMime)
+{
+    GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype(subtype));
+    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset",
+                                             IsAscii(text) ? "us-ascii" : "utf-8");
+    SetContent(GMIME_PART(part.get()), text, BodyEncoding(text, eightBitMime));
+    return part;
+}
+
 // Only regular files: a FIFO or a device could block the send for ever or never end.
 bool ReadAttachment(const std::string& path, std::string& bytes)
 {
@@ -246,20 +265,10 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     AddMailbox(g_mime_message_get_from(message.get()), from);
     if (!subject.empty())
         g_mime_message_set_subject(message.get(), HeaderText(subject).c_str(), "utf-8");
-    InternetAddressList* to = g_mime_message_get_to(message.get());
-    for (const CMailbox& box : ParseRecipientList(recipients)) {
-        if (!box.address.empty())
-            AddMailbox(to, box);
-    }
+    AddRecipients(g_mime_message_get_to(message.get()), recipients);
     if (extras) {
-        const auto addList = [](InternetAddressList* list, const std::string& text) {
-            for (const CMailbox& box : ParseRecipientList(text)) {
-                if (!box.address.empty())
-                    AddMailbox(list, box);
-            }
-        };
-        addList(g_mime_message_get_cc(message.get()), extras->cc);
-        addList(g_mime_message_get_reply_to(message.get()), extras->replyTo);
+        AddRecipients(g_mime_message_get_cc(message.get()), extras->cc);
+        AddRecipients(g_mime_message_get_reply_to(message.get()), extras->replyTo);
     }
     const std::string messageId = RandomHex(16) + "@" + MessageIdDomain(from.address);
     g_mime_message_set_message_id(message.get(), messageId.c_str());
@@ -267,10 +276,7 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     g_mime_object_set_header(messageObject, "MIME-Version", "1.0", nullptr);
 
     const std::string text = BodyWithLfLineEnds(body);
-    GPtr<GMimeTextPart> textPart(g_mime_text_part_new_with_subtype("plain"));
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(textPart.get()), "charset",
-                                             IsAscii(text) ? "us-ascii" : "utf-8");
-    SetContent(GMIME_PART(textPart.get()), text, BodyEncoding(text, eightBitMime));
+    const GPtr<GMimeTextPart> textPart = TextPart("plain", text, eightBitMime);
     // With an HTML part the body is multipart/alternative, the plain text first (RFC 2046 5.1.4:
     // the last part is the preferred one).
     GPtr<GMimeObject> bodyPart(GMIME_OBJECT(g_object_ref(textPart.get())));
@@ -278,10 +284,7 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     if (extras && !extras->htmlBody.empty()) {
         const std::string html = BodyWithLfLineEnds(extras->htmlBody);
         bodyTexts += html;
-        GPtr<GMimeTextPart> htmlPart(g_mime_text_part_new_with_subtype("html"));
-        g_mime_object_set_content_type_parameter(GMIME_OBJECT(htmlPart.get()), "charset",
-                                                 IsAscii(html) ? "us-ascii" : "utf-8");
-        SetContent(GMIME_PART(htmlPart.get()), html, BodyEncoding(html, eightBitMime));
+        const GPtr<GMimeTextPart> htmlPart = TextPart("html", html, eightBitMime);
         GPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
         g_mime_multipart_set_boundary(alternative.get(), ("alt-" + BoundaryFor(bodyTexts)).c_str());
         g_mime_multipart_add(alternative.get(), GMIME_OBJECT(textPart.get()));

@@ -1,6 +1,7 @@
 #include "transport/sendmail.h"
 #include "transport/transporthost.h"
 
+#include "fixedzone.h"
 #include "networktest.h"
 
 #include <gtest/gtest.h>
@@ -9,32 +10,20 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace mailtest;
 using namespace networktest;
 using namespace std::chrono_literals;
 
 namespace {
 
-constexpr std::time_t kAugust1997 = 870782589;
-
-class CRecordingHost final : public CTransportHost {
-public:
-    void ShowTransportNotice(const std::string& text) override { notices.push_back(text); }
-    std::vector<std::string> notices;
-};
-
 // Each test gets its own aiosmtpd server on a free loopback port and a fixed clock and zone.
-class SendMailTest : public ::testing::Test {
+class SendMailTest : public FixedZoneTest {
 protected:
     void SetUp() override {
-        setenv("TZ", "XXX-2", 1);
-        tzset();
+        FixedZoneTest::SetUp();
         config.sender = "sender@example.org";
         config.timeout = 10s;
         config.clock = [] { return kAugust1997; };
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
     }
     void StartRealServer(const std::string& host = "127.0.0.1") {
         ASSERT_TRUE(server.Start({kPython, kSupport + "/smtp_server.py", folder.Path(), "--host", host, "--lifetime", "30"}));

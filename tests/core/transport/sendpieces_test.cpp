@@ -6,6 +6,7 @@
 #include "transport/smtpdata.h"
 #include "transport/smtpsession.h"
 
+#include "fixedzone.h"
 #include "networktest.h"
 #include "scriptedsocket.h"
 
@@ -15,12 +16,11 @@
 #include <string>
 #include <vector>
 
+using namespace mailtest;
 using namespace networktest;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr std::time_t kAugust1997 = 870782589;
 
 // Bodies whose edges meet the text around them in the ways that matter for the DATA stream.
 struct BodyCase {
@@ -45,18 +45,13 @@ std::string Streamed(const CScriptedSocket& socket) {
     return data;
 }
 
-class SendPiecesTest : public ::testing::Test {
+class SendPiecesTest : public FixedZoneTest {
 protected:
     void SetUp() override {
-        setenv("TZ", "XXX-2", 1);
-        tzset();
+        FixedZoneTest::SetUp();
         config.sender = "sender@example.org";
         config.timeout = 10s;
         config.clock = [] { return kAugust1997; };
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
     }
 
     CTempFolder folder;

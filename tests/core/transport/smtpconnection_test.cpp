@@ -2,6 +2,7 @@
 #include "transport/sendmail.h"
 #include "transport/smtpconnection.h"
 
+#include "fixedzone.h"
 #include "networktest.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,11 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace mailtest;
 using namespace networktest;
 using namespace std::chrono_literals;
 
 namespace {
-
-constexpr std::time_t kAugust1997 = 870782589;
 
 using Steps = std::vector<std::string>;
 
@@ -31,19 +31,14 @@ const Steps kMail = {"line", "send:250 ok\\r\\n", "line", "send:250 ok\\r\\n", "
                      "data", "send:250 queued\\r\\n"};
 const Steps kReset = {"line", "send:250 reset\\r\\n"};
 
-class SmtpConnectionTest : public ::testing::Test {
+class SmtpConnectionTest : public FixedZoneTest {
 protected:
     void SetUp() override {
-        setenv("TZ", "XXX-2", 1);
-        tzset();
+        FixedZoneTest::SetUp();
         config.sender = "sender@example.org";
         config.timeout = 2s;
         config.clock = [] { return kAugust1997; };
         config.mailsPerConnection = 10;
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
     }
     bool Send(CSmtpConnection& connection, const std::string& to, std::string* error, int* code = nullptr) {
         return SendMail(composer, connection, config, to, "Price list", "Dear reader,\r\nhere it is.\r\n", {},

@@ -3,6 +3,7 @@
 #include "transport/mailcomposer.h"
 #include "transport/transporthost.h"
 
+#include "fixedzone.h"
 #include "networktest.h"
 
 #include <gtest/gtest.h>
@@ -10,11 +11,10 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace mailtest;
 using namespace networktest;
 
 namespace {
-
-constexpr std::time_t kAugust1997 = 870782589;
 
 // Greek, Cyrillic, Chinese, Arabic and emoji, as typed by users.
 const std::string kGreek = "\u039A\u03B1\u03BB\u03B7\u03BC\u03AD\u03C1\u03B1";
@@ -24,22 +24,8 @@ const std::string kArabic = "\u0645\u0631\u062D\u0628\u0627";
 const std::string kEmoji = "\U0001F600\U0001F44D";
 const std::string kScripts = kGreek + " " + kCyrillic + " " + kChinese + " " + kArabic + " " + kEmoji;
 
-class CRecordingHost final : public CTransportHost {
-public:
-    void ShowTransportNotice(const std::string& text) override { notices.push_back(text); }
-    std::vector<std::string> notices;
-};
-
-class StandardComposerTest : public ::testing::Test {
+class StandardComposerTest : public FixedZoneTest {
 protected:
-    void SetUp() override {
-        setenv("TZ", "XXX-2", 1);
-        tzset();
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
-    }
     // Runs check_standard_mail.py over the mail with the given expectations.
     int Check(const std::string& mail, std::vector<std::string> arguments) {
         const std::string path = folder.File("mail.eml");

@@ -5,6 +5,7 @@
 #include "transport/standardpieces.h"
 #include "transport/transporthost.h"
 
+#include "fixedzone.h"
 #include "networktest.h"
 
 #include <gtest/gtest.h>
@@ -14,17 +15,10 @@
 #include <string>
 #include <vector>
 
+using namespace mailtest;
 using namespace networktest;
 
 namespace {
-
-constexpr std::time_t kAugust1997 = 870782589;
-
-class CRecordingHost final : public CTransportHost {
-public:
-    void ShowTransportNotice(const std::string& text) override { notices.push_back(text); }
-    std::vector<std::string> notices;
-};
 
 // The mail with its random parts (the Message-ID's and the boundaries' hex) made fixed, so two
 // compositions can be compared byte for byte.
@@ -65,17 +59,7 @@ const BodyCase kBodies[] = {
     {"small", "Dear Ann,\r\nhere it is.\r\n", false},
 };
 
-class StandardPiecesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        setenv("TZ", "XXX-2", 1);
-        tzset();
-    }
-    void TearDown() override {
-        unsetenv("TZ");
-        tzset();
-    }
-};
+class StandardPiecesTest : public FixedZoneTest {};
 
 }  // namespace
 
