@@ -60,3 +60,15 @@ bool SaveCliDocument(const std::string& path, const CDocumentData& document)
     PrintError(error);
     return false;
 }
+
+bool FindFirstActiveRecord(const CRecordList& records, std::size_t& index)
+{
+    index = 0;
+    while (index < records.GetCount() &&
+           (records.GetRecord(index).active == 0 || records.GetRecord(index).text.empty()))
+        ++index;
+    if (index < records.GetCount())
+        return true;
+    PrintError("The document has no active record with text.");
+    return false;
+}

@@ -32,6 +32,10 @@ int UsageError(const std::string& command, const std::string& reason);
 // Writes the document atomically; prints the reason and returns false on failure.
 [[nodiscard]] bool SaveCliDocument(const std::string& path, const CDocumentData& document);
 
+// The first active record with text, the one a run takes first, into `index`; prints the reason
+// and returns false when there is none.
+[[nodiscard]] bool FindFirstActiveRecord(const CRecordList& records, std::size_t& index);
+
 int RunPreview(const std::vector<std::string>& args);
 int RunSend(const std::vector<std::string>& args);
 int RunImport(const std::vector<std::string>& args);

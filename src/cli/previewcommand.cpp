@@ -76,13 +76,8 @@ int RunPreview(const std::vector<std::string>& args)
         (void)ApplyMarkJournal(documentPath, document.records);
         const CRecordList& records = document.records;
         std::size_t index = 0;
-        while (index < records.GetCount() &&
-               (records.GetRecord(index).active == 0 || records.GetRecord(index).text.empty()))
-            ++index;
-        if (index == records.GetCount()) {
-            PrintError("The document has no active record with text.");
+        if (!FindFirstActiveRecord(records, index))
             return kExitUsage;
-        }
         record = records.GetRecord(index);
     }
 

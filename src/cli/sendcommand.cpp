@@ -83,6 +83,19 @@ bool EnsureFolder(const std::string& path)
     return false;
 }
 
+// What a test mail and a run's mails share on their way to the server.
+CTransportConfig ServerConfig(const std::string& server, const std::string& sender, MailFormat mailFormat,
+                              CSmtpAccount account, int socketTimeout)
+{
+    CTransportConfig config;
+    config.server = server;
+    config.sender = sender;
+    config.mailFormat = mailFormat;
+    config.account = std::move(account);
+    config.timeout = std::chrono::seconds(socketTimeout);
+    return config;
+}
+
 class CStderrNotices : public CTransportHost {
 public:
     void ShowTransportNotice(const std::string& text) override { PrintError(text); }
@@ -194,13 +207,8 @@ int RunSend(const std::vector<std::string>& args)
             delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, ChosenMailFormat(parsed));
         } else {
             // The test mail goes out as the run's mails would: same form, same account.
-            CTransportConfig config;
-            config.server = server;
-            config.sender = sender;
-            config.mailFormat = ChosenMailFormat(parsed);
-            config.account = std::move(account);
-            config.timeout = std::chrono::seconds(socketTimeout);
-            delivery = std::make_unique<CSmtpDelivery>(std::move(config), false);
+            delivery = std::make_unique<CSmtpDelivery>(
+                ServerConfig(server, sender, ChosenMailFormat(parsed), std::move(account), socketTimeout), false);
         }
         CStderrNotices notices;
         return RunTestSend(document, MakeCheckInput(document, sender, maxSize), *testTo,
@@ -324,12 +332,7 @@ int RunSend(const std::vector<std::string>& args)
         host.HoldStatusLines(std::chrono::milliseconds(200));
         delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, mailFormat);
     } else {
-        CTransportConfig config;
-        config.server = server;
-        config.sender = sender;
-        config.mailFormat = mailFormat;
-        config.account = std::move(account);
-        config.timeout = std::chrono::seconds(socketTimeout);
+        CTransportConfig config = ServerConfig(server, sender, mailFormat, std::move(account), socketTimeout);
         // Ctrl-C must not leave the user waiting on a silent server: the attempt in flight ends
         // within a second and its record keeps its marks (at most that one may have arrived).
         config.abortRequested = [&document] { return document.m_bSending.load() == 0; };

@@ -17,14 +17,8 @@ int RunTestSend(const CDocumentData& document, const MailingCheckInput& checkInp
             return kExitUsage;
         }
         index = recordNumber - 1;
-    } else {
-        while (index < records.GetCount() &&
-               (records.GetRecord(index).active == 0 || records.GetRecord(index).text.empty()))
-            ++index;
-        if (index == records.GetCount()) {
-            PrintError("The document has no active record with text.");
-            return kExitUsage;
-        }
+    } else if (!FindFirstActiveRecord(records, index)) {
+        return kExitUsage;
     }
 
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,

@@ -6,6 +6,7 @@
 #include "clifixture.h"
 #include "clirunner.h"
 #include "document/documentfile.h"
+#include "serverprocess.h"
 
 namespace {
 
@@ -30,23 +31,6 @@ protected:
         CDocumentData data;
         EXPECT_TRUE(LoadDocumentFile(File(document), data));
         return Values{data.fieldNames, data.separator, data.emailFieldName};
-    }
-
-    // Runs a helper program in the test folder with a time bound; its exit code.
-    int RunProgram(std::vector<std::string> argv, int timeoutMs = 60000)
-    {
-        std::vector<char*> pointers;
-        for (std::string& arg : argv)
-            pointers.push_back(arg.data());
-        pointers.push_back(nullptr);
-        const pid_t pid = ::fork();
-        if (pid == 0) {
-            if (::chdir(Folder().c_str()) != 0)
-                ::_exit(127);
-            ::execv(pointers[0], pointers.data());
-            ::_exit(127);
-        }
-        return WaitCli(pid, timeoutMs);
     }
 
     std::string PreviewTo(const std::string& document, int record)
@@ -228,8 +212,8 @@ TEST_F(CliCsvTest, PythonCsvModuleFilesImportWithTheirFieldsAndAddresses)
     };
     for (const PythonCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(QUILLERY_CLI_SOURCE) + "/write_python_csv.py", c.file,
-                              c.dialect, c.encoding}),
+        ASSERT_EQ(RunProcess({"/usr/bin/python3", std::string(QUILLERY_CLI_SOURCE) + "/write_python_csv.py",
+                              File(c.file), c.dialect, c.encoding}, 60000),
                   0);
         const std::string document = std::string(c.name) + ".qlr";
         const CliResult imported = RunCli({"import", document, c.file, "--format", "csv"}, Folder());
@@ -266,11 +250,12 @@ TEST_F(CliCsvTest, LibreOfficeCalcSavesASheetThatImports)
 {
     if (::access("/usr/bin/soffice", X_OK) != 0)
         GTEST_SKIP() << "LibreOffice Calc (libreoffice-calc-nogui) is not installed; the saved fixtures stand in";
-    ASSERT_EQ(RunProgram({"/usr/bin/python3", std::string(QUILLERY_CLI_SOURCE) + "/make_spreadsheet.py", "sheet.fods"}),
+    ASSERT_EQ(RunProcess({"/usr/bin/python3", std::string(QUILLERY_CLI_SOURCE) + "/make_spreadsheet.py",
+                          File("sheet.fods")}, 60000),
               0);
     // A profile of its own in the test folder, so the user's LibreOffice settings stay untouched.
     setenv("HOME", Folder().c_str(), 1);
-    const int converted = RunProgram({"/usr/bin/soffice", "-env:UserInstallation=file://" + File("profile"),
+    const int converted = RunProcess({"/usr/bin/soffice", "-env:UserInstallation=file://" + File("profile"),
                                       "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
                                       "--outdir", File("out"), File("sheet.fods")},
                                      180000);

@@ -48,21 +48,7 @@ protected:
     }
     std::string ServerArgument() const { return "127.0.0.1:" + std::to_string(m_server.Port()); }
 
-    // Every recipient of the stored mails, counted (the server writes one .json per mail).
-    std::map<std::string, int> CountRecipients()
-    {
-        std::map<std::string, int> counts;
-        for (const auto& entry : std::filesystem::directory_iterator(File("mails"))) {
-            if (entry.path().extension() != ".json")
-                continue;
-            const std::string text = ReadFileBytes(entry.path());
-            const std::size_t open = text.find("[\"");
-            const std::size_t close = text.find("\"]");
-            if (open != std::string::npos && close != std::string::npos)
-                ++counts[text.substr(open + 2, close - open - 2)];
-        }
-        return counts;
-    }
+    std::map<std::string, int> CountRecipients() { return ::CountRecipients(File("mails")); }
     int StoredMails()
     {
         int total = 0;

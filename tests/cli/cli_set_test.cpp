@@ -41,6 +41,19 @@ protected:
         argv.insert(argv.end(), checks.begin(), checks.end());
         return RunProcess(argv, 20000);
     }
+
+    // A storing server writing into the test folder, and the transport pointed at it.
+    void StartServer()
+    {
+        std::string error;
+        ASSERT_TRUE(m_server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(),
+                                    "--lifetime", "60"},
+                                   10000, &error))
+            << error;
+        WriteTransport("127.0.0.1:" + std::to_string(m_server.Port()), "me@example.com");
+    }
+
+    CServerProcess m_server;
 };
 
 TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
@@ -57,13 +70,7 @@ TEST_F(CliSetTest, MailingBuiltWithSetAndImportSendsCcReplyToAndBcc)
     EXPECT_EQ(preview.out.find("Bcc"), std::string::npos);
     EXPECT_EQ(preview.err, "Bcc (envelope only): archive@example.com\n");
 
-    CServerProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
-                              "60"},
-                             10000, &error))
-        << error;
-    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     // Both mail forms, and one session kept for both mails; the marks left unsaved so each run
     // mails the same records.
     int mail = 0;
@@ -119,13 +126,7 @@ TEST_F(CliSetTest, PerRecordAttachmentsArriveAndAMissingOneFailsItsRecord)
     EXPECT_EQ(preview.exitCode, 1);
     EXPECT_EQ(preview.err, "Cannot open attachment: inv-bob.txt\n");
 
-    CServerProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
-                              "60"},
-                             10000, &error))
-        << error;
-    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     // The check before the run holds Bob's record back.
     const CliResult run = RunCli({"send", Doc(), "--on-failure", "continue"}, Folder());
     EXPECT_EQ(run.exitCode, 4);
@@ -165,13 +166,7 @@ TEST_F(CliSetTest, HtmlPartArrivesInTheStandardFormWithFieldValuesEscaped)
     ASSERT_TRUE(LoadDocumentFile(Doc(), data));
     EXPECT_TRUE(data.extras.sendHtml);
 
-    CServerProcess server;
-    std::string error;
-    ASSERT_TRUE(server.Start({kPython, std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py", Folder(), "--lifetime",
-                              "60"},
-                             10000, &error))
-        << error;
-    WriteTransport("127.0.0.1:" + std::to_string(server.Port()), "me@example.com");
+    ASSERT_NO_FATAL_FAILURE(StartServer());
     const CliResult standard = RunCli({"send", Doc(), "--mail-format", "standard", "--no-save"}, Folder());
     ASSERT_EQ(standard.exitCode, 0) << standard.err;
     ASSERT_TRUE(WaitForFile(File("mail-0001.json"), 5000));

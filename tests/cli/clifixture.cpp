@@ -70,3 +70,18 @@ std::string CliDataFolder()
 {
     return QUILLERY_CLI_DATA;
 }
+
+std::map<std::string, int> CountRecipients(const std::string& folder)
+{
+    std::map<std::string, int> counts;
+    for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        if (entry.path().extension() != ".json")
+            continue;
+        const std::string text = ReadFileBytes(entry.path());
+        const std::size_t open = text.find("[\"");
+        const std::size_t close = text.find("\"]");
+        if (open != std::string::npos && close != std::string::npos)
+            ++counts[text.substr(open + 2, close - open - 2)];
+    }
+    return counts;
+}

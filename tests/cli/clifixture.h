@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 #include <vector>
 
@@ -36,3 +37,7 @@ private:
 
 // The folder of the fixtures in tests/data/cli.
 std::string CliDataFolder();
+
+// Every recipient of the mails a storing server (tests/support/smtp_server.py) wrote into
+// `folder`, counted (it writes one .json per mail).
+std::map<std::string, int> CountRecipients(const std::string& folder);
