@@ -43,15 +43,15 @@ using Clock = std::chrono::steady_clock;
 // What the sessions of one run share. Every host call goes through `mutex`, so the host sees
 // one call at a time whichever session makes it.
 struct RunShared {
-    RunShared(SendJob& runJob, CSendHost& runHost, CMailPreparer& runPreparer, std::atomic<int>& runSending)
-        : job(runJob), host(runHost), preparer(runPreparer), sending(runSending)
+    RunShared(SendJob& runJob, CSendHost& runHost, CMailPreparer& runPreparer)
+        : job(runJob), host(runHost), preparer(runPreparer)
     {
     }
 
     SendJob& job;
     CSendHost& host;
     CMailPreparer& preparer;
-    std::atomic<int>& sending;
+    std::atomic<int>& Sending() const { return *job.pSending; }
     // Several sessions: the run cursor is put on a record before each call about it and back
     // on the newest record taken afterwards.
     bool parallel = false;
@@ -134,7 +134,7 @@ private:
 bool CSessionLoop::TakeRecord()
 {
     const std::lock_guard<std::mutex> lock(m_shared.mutex);
-    if (m_shared.exhausted || m_shared.stopped || m_shared.sending.load() != 1)
+    if (m_shared.exhausted || m_shared.stopped || m_shared.Sending().load() != 1)
         return false;
     const std::optional<std::string> record = m_shared.host.GetNextActiveRecord(false);
     if (m_shared.parallel)
@@ -183,7 +183,7 @@ void CSessionLoop::DeliverRecord()
 {
     const SendJob& job = m_shared.job;
     CSendHost& host = m_shared.host;
-    std::atomic<int>& sending = m_shared.sending;
+    std::atomic<int>& sending = m_shared.Sending();
     if (!m_shared.parallel) {
         KeepPace();
         if (job.nRetryCount > 0 && sending.load() == 1)
@@ -329,7 +329,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
         return result;
     }
 
-    RunShared shared(*job, host, preparer, sending);
+    RunShared shared(*job, host, preparer);
     const int sessions = SessionCount(*job, host);
     shared.parallel = sessions > 1;
     std::vector<std::unique_ptr<CMailDelivery>> further;
