@@ -87,6 +87,23 @@ std::string TemporaryName(const std::string& target) {
     return target + ".tmp" + std::to_string(getpid()) + "-" + std::to_string(counter++);
 }
 
+// Reads `fd` to its end onto `contents`. Returns 0, or the errno that stopped it (EFBIG once
+// more than maxBytes would be held).
+int ReadToEnd(int fd, std::string& contents, std::size_t maxBytes) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t got = read(fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN) continue;
+            return errno;
+        }
+        if (got == 0) return 0;
+        // The file may grow while it is read; the bound holds all the same.
+        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) return EFBIG;
+        contents.append(buffer, static_cast<std::size_t>(got));
+    }
+}
+
 }  // namespace
 
 bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* error, std::size_t maxBytes) {
@@ -112,26 +129,12 @@ bool ReadRegularFile(const std::string& path, std::string& bytes, std::string* e
     }
     std::string contents;
     contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR || errno == EAGAIN) continue;
-            const int reason = errno;
-            close(fd);
-            SetError(error, path, reason);
-            return false;
-        }
-        if (got == 0) break;
-        // The file may grow while it is read; the bound holds all the same.
-        if (contents.size() + static_cast<std::size_t>(got) > maxBytes) {
-            close(fd);
-            SetError(error, path, EFBIG);
-            return false;
-        }
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    const int reason = ReadToEnd(fd, contents, maxBytes);
     close(fd);
+    if (reason != 0) {
+        SetError(error, path, reason);
+        return false;
+    }
     bytes = std::move(contents);
     return true;
 }
@@ -151,20 +154,12 @@ bool ReadWholeFile(const std::string& path, std::string& bytes, std::string* err
     }
     std::string contents;
     if (S_ISREG(info.st_mode) && info.st_size > 0) contents.reserve(static_cast<std::size_t>(info.st_size));
-    char buffer[65536];
-    for (;;) {
-        const ssize_t got = read(fd, buffer, sizeof buffer);
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int reason = errno;
-            close(fd);
-            SetError(error, path, reason);
-            return false;
-        }
-        if (got == 0) break;
-        contents.append(buffer, static_cast<std::size_t>(got));
-    }
+    const int reason = ReadToEnd(fd, contents, contents.max_size());
     close(fd);
+    if (reason != 0) {
+        SetError(error, path, reason);
+        return false;
+    }
     bytes = std::move(contents);
     return true;
 }

@@ -192,6 +192,18 @@ bool IsEmailFieldName(std::string_view name)
     return false;
 }
 
+// The index of `wanted` among `names`: the exact name first, else one equal ignoring case; npos
+// when there is none.
+std::size_t FindName(const std::vector<std::string>& names, std::string_view wanted)
+{
+    auto found = std::find(names.begin(), names.end(), wanted);
+    if (found == names.end()) {
+        found = std::find_if(names.begin(), names.end(),
+                             [&](const std::string& name) { return EqualsIgnoringCase(name, wanted); });
+    }
+    return found == names.end() ? std::string::npos : static_cast<std::size_t>(found - names.begin());
+}
+
 std::string DetectEmailField(const Table& table, bool& fromValues)
 {
     fromValues = false;
@@ -240,17 +252,10 @@ bool ResolveEmailField(const Table& table, const std::string& asked, std::string
         chosen = kNoEmailField;
         return true;
     }
-    for (const std::string& name : table.names) {
-        if (name == asked) {
-            chosen = name;
-            return true;
-        }
-    }
-    for (const std::string& name : table.names) {
-        if (EqualsIgnoringCase(name, asked)) {
-            chosen = name;
-            return true;
-        }
+    const std::size_t column = FindName(table.names, asked);
+    if (column != std::string::npos) {
+        chosen = table.names[column];
+        return true;
     }
     if (error)
         *error = "No column of the file is named " + Quoted(asked) + "; nothing was imported.";
@@ -291,15 +296,8 @@ bool MatchColumns(const std::vector<std::string>& fieldEntries, const std::vecto
     for (std::size_t f = 0; f < fieldEntries.size(); ++f) {
         if (fieldEntries[f].empty())
             continue;
-        auto found = std::find(names.begin(), names.end(), fieldEntries[f]);
-        if (found == names.end()) {
-            found = std::find_if(names.begin(), names.end(),
-                                 [&](const std::string& name) { return EqualsIgnoringCase(name, fieldEntries[f]); });
-        }
-        if (found == names.end())
-            continue;
-        columns[f] = static_cast<std::size_t>(found - names.begin());
-        anyMatch = true;
+        columns[f] = FindName(names, fieldEntries[f]);
+        anyMatch = anyMatch || columns[f] != std::string::npos;
     }
     return anyMatch;
 }

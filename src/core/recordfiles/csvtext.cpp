@@ -1,5 +1,6 @@
 #include "recordfiles/csvtext.h"
 
+#include "recordfiles/recorddata.h"
 #include "text/utf8.h"
 
 #include <algorithm>
@@ -26,20 +27,6 @@ std::size_t LineOfOffset(std::string_view bytes, std::size_t offset)
     return line;
 }
 
-bool NameIs(std::string_view name, std::string_view lowerCase)
-{
-    if (name.size() != lowerCase.size())
-        return false;
-    for (std::size_t i = 0; i < name.size(); ++i) {
-        char c = name[i];
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-        if (c != lowerCase[i])
-            return false;
-    }
-    return true;
-}
-
 }  // namespace
 
 const char* CsvEncodingName(CsvEncoding encoding)
@@ -59,13 +46,14 @@ const char* CsvEncodingName(CsvEncoding encoding)
 
 bool ParseCsvEncoding(std::string_view name, CsvEncoding& encoding)
 {
-    if (NameIs(name, "auto"))
+    if (EqualsIgnoringCase(name, "auto"))
         encoding = CsvEncoding::Detect;
-    else if (NameIs(name, "utf-8") || NameIs(name, "utf8"))
+    else if (EqualsIgnoringCase(name, "utf-8") || EqualsIgnoringCase(name, "utf8"))
         encoding = CsvEncoding::Utf8;
-    else if (NameIs(name, "windows-1252") || NameIs(name, "cp1252"))
+    else if (EqualsIgnoringCase(name, "windows-1252") || EqualsIgnoringCase(name, "cp1252"))
         encoding = CsvEncoding::Windows1252;
-    else if (NameIs(name, "iso-8859-1") || NameIs(name, "latin1") || NameIs(name, "latin-1"))
+    else if (EqualsIgnoringCase(name, "iso-8859-1") || EqualsIgnoringCase(name, "latin1") ||
+             EqualsIgnoringCase(name, "latin-1"))
         encoding = CsvEncoding::Latin1;
     else
         return false;

@@ -3,26 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "recorddocfixture.h"
 #include "recordfiles/csvimport.h"
 
 namespace {
 
-std::vector<std::string> Texts(const CRecordList& list)
-{
-    std::vector<std::string> texts;
-    for (const CRecord& record : list.Records())
-        texts.push_back(record.text);
-    return texts;
-}
-
-// A document's record values with the start values of a new document.
-struct Doc {
-    CRecordList records;
-    std::vector<std::string> fields{""};
-    std::string separator = ";";
-    std::string emailField = kNoEmailField;
+// A document's record values with the start values of a new document: one empty record.
+struct Doc : DocValues {
     Doc() { records.Append(CRecord{}); }
-    RecordData View() { return RecordData{records, fields, separator, emailField}; }
 };
 
 TEST(CsvImport, HeaderGivesFieldsAndEachRowOneRecordJoinedBySeparator)

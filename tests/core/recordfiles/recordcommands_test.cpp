@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "recorddocfixture.h"
 #include "recordfiles/recordcommands.h"
 #include "recordfiles/recorddata.h"
 
@@ -13,14 +14,6 @@ CRecordList MakeList(const std::vector<CRecord>& records)
     CRecordList list;
     list.Assign(records);
     return list;
-}
-
-std::vector<std::string> Texts(const CRecordList& list)
-{
-    std::vector<std::string> texts;
-    for (const CRecord& record : list.Records())
-        texts.push_back(record.text);
-    return texts;
 }
 
 std::vector<int> Active(const CRecordList& list)

@@ -5,28 +5,14 @@
 #include <vector>
 
 #include "fileio/wholefile.h"
+#include "recorddocfixture.h"
 #include "recordfiles/recordfile.h"
 #include "settings/settingsaccess.h"
 #include "settings/settingkeys.h"
 
 namespace {
 
-std::vector<std::string> Texts(const CRecordList& list)
-{
-    std::vector<std::string> texts;
-    for (const CRecord& record : list.Records())
-        texts.push_back(record.text);
-    return texts;
-}
-
-// A document's record-file values with the start values of a new document.
-struct Doc {
-    CRecordList records;
-    std::vector<std::string> fields{""};
-    std::string separator = ";";
-    std::string emailField = kNoEmailField;
-    RecordData View() { return RecordData{records, fields, separator, emailField}; }
-};
+using Doc = DocValues;
 
 struct ImportCase {
     const char* name;
