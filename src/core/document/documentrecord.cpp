@@ -23,7 +23,8 @@ bool Fail(std::string* error) {
 bool LoadDocumentRecord(const std::string& path, std::size_t index, CDocumentData& data, CRecord* record,
                         std::size_t* recordCount, std::string* error) {
     std::string bytes;
-    if (!ReadWholeFile(path, bytes, error)) return false;
+    // As LoadDocumentFile reads it: a pipe or a device in its place is refused, not waited on.
+    if (!ReadRegularFile(path, bytes, error)) return false;
     CArchiveReader reader(bytes);
     std::string subject, body, emailFieldName, separator;
     if (!reader.ReadString(subject) || !reader.ReadString(body) || !reader.ReadString(emailFieldName) ||

@@ -4,6 +4,8 @@
 
 #include <filesystem>
 
+#include <sys/stat.h>
+
 #include "document/documentfile.h"
 #include "fileio/wholefile.h"
 
@@ -114,6 +116,25 @@ TEST_F(DocumentRecordTest, MissingFileGivesTheSystemReason) {
     std::string error;
     EXPECT_FALSE(LoadDocumentRecord(m_folder + "/absent.qlr", 0, data, nullptr, nullptr, &error));
     EXPECT_EQ(error, m_folder + "/absent.qlr: No such file or directory");
+}
+
+// A named pipe or a folder in place of the document: refused at once, with the full load's
+// message, rather than waited on or read without end.
+TEST_F(DocumentRecordTest, ANamedPipeOrAFolderIsRefusedAsByTheFullLoad) {
+    const std::string pipe = m_folder + "/pipe.qlr";
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    for (const std::string& path : {pipe, m_folder}) {
+        SCOPED_TRACE(path);
+        CDocumentData full;
+        std::string fullError;
+        ASSERT_FALSE(LoadDocumentFile(path, full, &fullError));
+        CDocumentData peeked;
+        CRecord record;
+        std::size_t count = 0;
+        std::string error;
+        EXPECT_FALSE(LoadDocumentRecord(path, 0, peeked, &record, &count, &error));
+        EXPECT_EQ(error, fullError);
+    }
 }
 
 }  // namespace
