@@ -3,7 +3,8 @@
 //   bench_bare_smtp_client [--sessions K] HOST PORT MAILFILE COUNT [PER_SESSION [pipeline]]
 // MAILFILE holds the bytes to send after DATA, end-of-data mark included. With PER_SESSION the
 // dialogue of --per-connection: EHLO, up to PER_SESSION mails with RSET between, then QUIT;
-// "pipeline" sends RSET, MAIL, RCPT and DATA in one write. With --sessions K the dialogue of
+// "pipeline" sends MAIL, RCPT and DATA in one write, and each further mail's RSET, MAIL, RCPT and
+// DATA with the end of the data before. With --sessions K the dialogue of
 // --connections: K threads at once, each session taking the next mail from a shared counter.
 #include <algorithm>
 #include <atomic>
@@ -106,28 +107,32 @@ SessionResult SendSession(const sockaddr_in& address, const std::string& mail, l
     if (fd < 0)
         return result;
     std::string pending;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
-        ReadReply(fd, pending) == 220 && Step(fd, pending, "EHLO bench\r\n", 250)) {
-        for (long i = 0;; ++i) {
-            bool ok;
-            if (pipeline) {
-                const std::string group =
-                    std::string(i > 0 ? "RSET\r\n" : "") +
-                    "MAIL From:<bench@example.com>\r\nRCPT To: <someone@example.com>\r\nDATA\r\n";
-                ok = SendAll(fd, group) && (i == 0 || ReadReply(fd, pending) == 250) && ReadReply(fd, pending) == 250 &&
-                     ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 354;
-            } else {
-                ok = (i == 0 || Step(fd, pending, "RSET\r\n", 250)) &&
-                     Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
-                     Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354);
-            }
-            if (!ok || !Step(fd, pending, mail, 250))
-                break;
-            ++result.accepted;
-            if (i + 1 >= limit || !cursor.Take())
-                break;
-            ++result.taken;
+    const bool opened = ::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0 &&
+                        ReadReply(fd, pending) == 220 && Step(fd, pending, "EHLO bench\r\n", 250);
+    const std::string envelope = "MAIL From:<bench@example.com>\r\nRCPT To: <someone@example.com>\r\nDATA\r\n";
+    // Pipelining: the next mail's RSET and envelope leave in the same write as this one's end of
+    // data, so each further mail waits for one round trip.
+    const std::string mailAndNext = mail + "RSET\r\n" + envelope;
+    for (long i = 0; opened; ++i) {
+        bool ok;
+        if (pipeline) {
+            ok = (i > 0 || SendAll(fd, envelope)) && (i == 0 || ReadReply(fd, pending) == 250) &&
+                 ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 250 && ReadReply(fd, pending) == 354;
+        } else {
+            ok = (i == 0 || Step(fd, pending, "RSET\r\n", 250)) &&
+                 Step(fd, pending, "MAIL From:<bench@example.com>\r\n", 250) &&
+                 Step(fd, pending, "RCPT To: <someone@example.com>\r\n", 250) && Step(fd, pending, "DATA\r\n", 354);
         }
+        if (!ok)
+            break;
+        const bool another = i + 1 < limit && cursor.Take();
+        if (another)
+            ++result.taken;
+        if (!Step(fd, pending, pipeline && another ? mailAndNext : mail, 250))
+            break;
+        ++result.accepted;
+        if (!another)
+            break;
     }
     (void)SendAll(fd, "QUIT\r\n");
     ::close(fd);

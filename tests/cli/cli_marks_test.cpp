@@ -37,14 +37,15 @@ protected:
     }
 
     // A storing aiosmtpd server (tests/support/smtp_server.py) writing into File("mails").
-    void StartStoringServer(int lifetimeSeconds = 120)
+    void StartStoringServer(int lifetimeSeconds = 120, bool pipelining = false)
     {
         std::filesystem::create_directory(File("mails"));
+        std::vector<std::string> command = {"/usr/bin/python3", std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py",
+                                            File("mails"), "--lifetime", std::to_string(lifetimeSeconds)};
+        if (pipelining)
+            command.push_back("--pipelining");
         std::string error;
-        ASSERT_TRUE(m_server.Start({"/usr/bin/python3", std::string(QUILLERY_SUPPORT_DIR) + "/smtp_server.py",
-                                    File("mails"), "--lifetime", std::to_string(lifetimeSeconds)},
-                                   10000, &error))
-            << error;
+        ASSERT_TRUE(m_server.Start(command, 10000, &error)) << error;
     }
     std::string ServerArgument() const { return "127.0.0.1:" + std::to_string(m_server.Port()); }
 
@@ -67,6 +68,9 @@ protected:
 
     // `sessions`: how many mails may be in flight at a kill.
     void KillTwentyTimes(bool resend, std::vector<std::string> args, int sessions = 1, int records = 200);
+    // After the kills, one more run: a record marked sent was mailed; one the server took is
+    // marked sent, or it was in flight at a kill and is listed as uncertain.
+    void ExpectMarksMatchTheServer(const std::vector<std::string>& args);
 
     CServerProcess m_server;
     std::string m_mounted;
@@ -90,7 +94,11 @@ void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args, i
         ASSERT_GT(run, 0);
         char stem[32];
         std::snprintf(stem, sizeof stem, "mails/mail-%04d.json", after);
-        ASSERT_TRUE(WaitForFile(File(stem), 30000));
+        // Polled closely: a run that gets far past the mail before the kill would use the records up.
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (!std::filesystem::exists(File(stem)) && std::chrono::steady_clock::now() < deadline)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        ASSERT_TRUE(std::filesystem::exists(File(stem)));
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(run, SIGKILL);
         EXPECT_EQ(WaitCli(run, 10000), -1);
@@ -169,8 +177,24 @@ TEST_F(CliMarksTest, TwentyKillsOverFourSessionsMailNobodyTwice)
     const std::vector<std::string> args{"send", File("big.qlr"), "--server", ServerArgument(), "--sender", "me@x",
                                         "--connections", "4", "--per-connection", "3"};
     KillTwentyTimes(false, args, 4, 600);
-    // A record marked sent was mailed; one the server took is marked sent, or it was in flight
-    // at a kill and is listed as uncertain.
+    ExpectMarksMatchTheServer(args);
+}
+
+// One session that sends each next mail's envelope with the end of the data before: the next
+// mail is announced only once its data goes out, so a kill leaves at most the mail in flight
+// uncertain, and no announced mail reaches anybody unmarked.
+TEST_F(CliMarksTest, TwentyKillsOnAPipelinedSessionMailNobodyTwice)
+{
+    WriteDocument("big.qlr", "Hello", "Body line\r\n", {""}, "(none)", Recipients(400));
+    StartStoringServer(120, true);
+    const std::vector<std::string> args{"send", File("big.qlr"), "--server", ServerArgument(), "--sender", "me@x",
+                                        "--per-connection", "50"};
+    KillTwentyTimes(false, args, 1, 400);
+    ExpectMarksMatchTheServer(args);
+}
+
+void CliMarksTest::ExpectMarksMatchTheServer(const std::vector<std::string>& args)
+{
     const CliResult again = RunCli(args, Folder());
     ASSERT_EQ(again.exitCode, 0) << again.err;
     const std::map<std::string, int> counts = CountRecipients();

@@ -3,7 +3,7 @@
 
 Usage:
     /usr/bin/python3 smtp_server.py OUTDIR [--host 127.0.0.1|::1] [--lifetime SECONDS]
-                                    [--max-messages N]
+                                    [--max-messages N] [--pipelining]
 
 Binds HOST on a free port (port 0), prints that port alone on the first line of stdout and
 flushes it, then serves. For the Nth mail (counted from 1) it writes, in this order:
@@ -14,6 +14,8 @@ Both are written to a temporary name and renamed, so a file that exists is compl
 .json file to know the mail is there. The server exits by itself after --lifetime seconds
 (default 30) or once --max-messages mails have been stored, and on SIGTERM.
 A recipient whose local part starts with "defer" is refused for now (451), for retry tests.
+With --pipelining the EHLO reply announces PIPELINING (RFC 2920); aiosmtpd reads commands from a
+stream, so it takes them pipelined, and drops a mail whose data a closed connection cut short.
 Needs Debian's python3-aiosmtpd: run it with /usr/bin/python3.
 """
 import argparse
@@ -62,6 +64,12 @@ class StoringHandler(MailStore):
         return "250 OK"
 
 
+class PipeliningHandler(StoringHandler):
+    async def handle_EHLO(self, server, session, envelope, hostname, responses):
+        session.host_name = hostname
+        return responses[:-1] + ["250-PIPELINING"] + responses[-1:]
+
+
 def serve(loop, factory, host, lifetime, ssl=None):
     """Binds host on port 0, prints the port on the first line of stdout, then serves until
     lifetime seconds have passed, SIGTERM comes or someone stops the loop."""
@@ -81,11 +89,12 @@ def main():
     parser.add_argument("--host", default="127.0.0.1")
     parser.add_argument("--lifetime", type=float, default=30.0)
     parser.add_argument("--max-messages", type=int, default=0)
+    parser.add_argument("--pipelining", action="store_true")
     args = parser.parse_args()
 
     loop = asyncio.new_event_loop()
     asyncio.set_event_loop(loop)
-    handler = StoringHandler(args.outdir, args.max_messages, loop)
+    handler = (PipeliningHandler if args.pipelining else StoringHandler)(args.outdir, args.max_messages, loop)
     # hostname given so aiosmtpd does not look up the machine's name at start-up.
     serve(loop, lambda: SMTP(handler, decode_data=False, hostname="quillery-test-server"), args.host, args.lifetime)
     return 0

@@ -32,6 +32,12 @@ public:
     virtual void Finish() { Pause(); }
     // Set by the send loop, which journals there that an attempt may reach the recipient.
     std::function<bool()> beforeData;
+
+    // True when this delivery can use nextMail: the loop then takes each record one ahead.
+    [[nodiscard]] virtual bool SendsAhead() const { return false; }
+    // Set by the send loop before each Deliver: the mail this delivery gets next, null when
+    // none is known. Nothing of it may reach a recipient before its own Deliver.
+    const PreparedMail* nextMail = nullptr;
 };
 
 // SendMail over one fresh connection per mail, or with config.mailsPerConnection above 1 over
@@ -48,6 +54,8 @@ public:
     [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
     [[nodiscard]] int LastReplyCode() const override { return m_lastReplyCode; }
     void Pause() override;
+    // A kept session sends the next mail's envelope with the end of this one's data.
+    [[nodiscard]] bool SendsAhead() const override { return m_config.mailsPerConnection > 1; }
     ~CSmtpDelivery() override;
 
 private:

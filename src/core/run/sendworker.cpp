@@ -52,9 +52,14 @@ struct RunShared {
     CSendHost& host;
     CMailPreparer& preparer;
     std::atomic<int>& Sending() const { return *job.pSending; }
-    // Several sessions: the run cursor is put on a record before each call about it and back
-    // on the newest record taken afterwards.
+    // Several sessions at once.
     bool parallel = false;
+    // One session whose delivery sends part of the next mail with the current one: each
+    // record is taken one ahead of its delivery.
+    bool ahead = false;
+    // The run cursor is put on a record before each call about it and back on the newest
+    // record taken afterwards.
+    bool MovesCursor() const { return parallel || ahead; }
 
     std::mutex mutex;
     std::ptrdiff_t front = CRecordList::kBeforeFirst;  // the cursor after the newest record taken
@@ -97,9 +102,15 @@ private:
     CSerialTransportHost m_notices;
     PreparedMail m_mail;
     std::ptrdiff_t m_cursor = CRecordList::kBeforeFirst;  // where the record in hand is
+    // The record taken after it (RunShared::ahead); dropped untouched when the run ends first.
+    PreparedMail m_next;
+    std::ptrdiff_t m_nextCursor = CRecordList::kBeforeFirst;
+    bool m_hasNext = false;
     bool m_refused = false;  // the host refused the attempt begun last
 
     bool TakeRecord();
+    // Moves the shared cursor on and prepares the record there; the caller holds the mutex.
+    bool TakeFromHost(PreparedMail& mail, std::ptrdiff_t& cursor);
     void KeepPace();
     void DeliverRecord();
     void Status(int attempt) const
@@ -115,11 +126,11 @@ private:
             RunShared& shared;
             ~Back()
             {
-                if (shared.parallel)
+                if (shared.MovesCursor())
                     shared.host.SetRunCursor(shared.front);
             }
         };
-        if (m_shared.parallel)
+        if (m_shared.MovesCursor())
             m_shared.host.SetRunCursor(m_cursor);
         const Back back{m_shared};
         return call();
@@ -134,19 +145,36 @@ private:
 bool CSessionLoop::TakeRecord()
 {
     const std::lock_guard<std::mutex> lock(m_shared.mutex);
-    if (m_shared.exhausted || m_shared.stopped || m_shared.Sending().load() != 1)
+    if (m_shared.stopped || m_shared.Sending().load() != 1)
+        return false;
+    if (m_hasNext) {
+        std::swap(m_mail, m_next);
+        m_cursor = m_nextCursor;
+        m_hasNext = false;
+    } else if (!TakeFromHost(m_mail, m_cursor)) {
+        return false;
+    }
+    if (m_shared.ahead)
+        m_hasNext = TakeFromHost(m_next, m_nextCursor);
+    m_delivery.nextMail = m_hasNext ? &m_next : nullptr;
+    Status(0);
+    return true;
+}
+
+bool CSessionLoop::TakeFromHost(PreparedMail& mail, std::ptrdiff_t& cursor)
+{
+    if (m_shared.exhausted)
         return false;
     const std::optional<std::string> record = m_shared.host.GetNextActiveRecord(false);
-    if (m_shared.parallel)
+    if (m_shared.MovesCursor())
         m_shared.front = m_shared.host.RunCursor().value_or(CRecordList::kBeforeFirst);
     if (!record) {
         // The cursor went back before the first record: asking again would start over.
         m_shared.exhausted = true;
         return false;
     }
-    m_cursor = m_shared.front;
-    m_shared.preparer.Prepare(*record, m_mail);
-    Status(0);
+    cursor = m_shared.front;
+    m_shared.preparer.Prepare(*record, mail);
     return true;
 }
 
@@ -175,6 +203,7 @@ void CSessionLoop::Run()
     };
     while (TakeRecord())
         DeliverRecord();
+    m_delivery.nextMail = nullptr;
     m_delivery.Finish();
     m_delivery.beforeData = nullptr;
 }
@@ -332,6 +361,9 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     RunShared shared(*job, host, preparer);
     const int sessions = SessionCount(*job, host);
     shared.parallel = sessions > 1;
+    // A pace spaces the mails out: sending part of one early gains nothing there.
+    shared.ahead = sessions == 1 && job->pDelivery->SendsAhead() && job->nPauseBetweenMails <= 0 &&
+                   job->nMailsPerHour <= 0 && host.RunCursor();
     std::vector<std::unique_ptr<CMailDelivery>> further;
     for (int i = 1; i < sessions; ++i) {
         if (std::unique_ptr<CMailDelivery> delivery = job->makeDelivery())

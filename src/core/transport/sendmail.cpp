@@ -26,9 +26,10 @@ bool PrepareMail(CMailComposer& composer, const CTransportConfig& config, const 
                  std::string& envelopeSender, std::string& envelopeRecipients, ComposedPieces& mail,
                  std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    if (!BuildEnvelope(config.sender, recipients, envelopeSender, envelopeRecipients, error) ||
-        !AddExtraRecipients(envelopeRecipients, extras, error))
-        return false;
+    SmtpEnvelope envelope;
+    if (!MailEnvelope(config.sender, recipients, extras, envelope, error)) return false;
+    envelopeSender = std::move(envelope.sender);
+    envelopeRecipients = std::move(envelope.recipients);
     // In pieces around the body, so a large body goes out of the caller's string with no copy.
     mail = ComposeInFormatPieces(config.mailFormat, composer, standardText, config.sender, recipients, subject, body,
                                  attachments, now, host, false, extras);
@@ -40,6 +41,12 @@ bool PrepareMail(CMailComposer& composer, const CTransportConfig& config, const 
 }
 
 }  // namespace
+
+bool MailEnvelope(const std::string& sender, const std::string& recipients, const MailExtras* extras,
+                  SmtpEnvelope& envelope, std::string* error) {
+    return BuildEnvelope(sender, recipients, envelope.sender, envelope.recipients, error) &&
+           AddExtraRecipients(envelope.recipients, extras, error);
+}
 
 bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
               const std::string& subject, const std::string& body, const MailAttachments& attachments,
@@ -66,7 +73,7 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
 bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTransportConfig& config,
               const std::string& recipients, const std::string& subject, const std::string& body,
               const MailAttachments& attachments, CTransportHost* host, std::string* error, int* replyCode,
-              const MailExtras* extras) {
+              const MailExtras* extras, const SmtpEnvelope* next) {
     if (replyCode) *replyCode = 0;
     std::string standardText;
     std::string envelopeSender;
@@ -76,7 +83,7 @@ bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTrans
                      envelopeSender, envelopeRecipients, mail, error))
         return false;
     const bool delivered = connection.Send(config.server, config.account, config.mailsPerConnection, config.beforeData,
-                                           envelopeSender, envelopeRecipients, mail.pieces, mail.cleanLines, error);
+                                           envelopeSender, envelopeRecipients, mail.pieces, mail.cleanLines, error, next);
     if (replyCode) *replyCode = connection.LastReplyCode();
     return delivered;
 }

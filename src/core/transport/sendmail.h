@@ -13,6 +13,7 @@ class CMailComposer;
 class CSmtpConnection;
 class CTransportHost;
 struct MailExtras;
+struct SmtpEnvelope;
 
 // What SendMail needs from the settings and the run, given by the caller for each mail.
 struct CTransportConfig {
@@ -61,11 +62,18 @@ struct CTransportConfig {
                             const MailExtras* extras = nullptr);
 
 // As above, but the mail goes over connection's session (see CSmtpConnection), which stays
-// open for the next mail as config.mailsPerConnection allows.
+// open for the next mail as config.mailsPerConnection allows. next (may be null) is the envelope
+// of the mail expected to follow (MailEnvelope), which may go out ahead.
 [[nodiscard]] bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTransportConfig& config,
                             const std::string& recipients, const std::string& subject, const std::string& body,
                             const MailAttachments& attachments, CTransportHost* host, std::string* error = nullptr,
-                            int* replyCode = nullptr, const MailExtras* extras = nullptr);
+                            int* replyCode = nullptr, const MailExtras* extras = nullptr,
+                            const SmtpEnvelope* next = nullptr);
+
+// The envelope SendMail gives a mail from sender, recipients and extras (BuildEnvelope and
+// AddExtraRecipients); false, with *error, when an address is refused.
+[[nodiscard]] bool MailEnvelope(const std::string& sender, const std::string& recipients, const MailExtras* extras,
+                                SmtpEnvelope& envelope, std::string* error = nullptr);
 
 // The opening of a delivery and QUIT over one connection to config.server with config.account
 // (CSmtpSession::CheckServer), as "Test connection" and check-server run it. observer gets each

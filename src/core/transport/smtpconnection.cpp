@@ -22,8 +22,11 @@ CSmtpConnection::~CSmtpConnection() { Close(); }
 bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
                            const std::function<bool()>& beforeData, const std::string& sender,
                            const std::string& recipients, std::span<const std::string_view> pieces,
-                           std::span<const TextRange> cleanLines, std::string* error) {
+                           std::span<const TextRange> cleanLines, std::string* error, const SmtpEnvelope* next) {
     if (m_session.IsOpen() && (server != m_server || !SameAccount(account, m_account))) Close();
+    // Another mail than the one announced: the session waits for that one's data, so it ends.
+    if (const SmtpEnvelope* ahead = m_session.EnvelopeAhead(); ahead && !(*ahead == SmtpEnvelope{sender, recipients}))
+        Close();
     // One attempt is announced once, even when it moves to a fresh session below.
     std::optional<bool> begun;
     const auto announceOnce = [&beforeData, &begun] {
@@ -36,8 +39,11 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
         ~HookReset() { session.SetBeforeData(nullptr); }
     } hookReset{m_session};
 
+    // The session's last mail announces none: QUIT follows it.
+    const auto ahead = [&] { return m_mailsOnSession + 1 < mailsPerConnection ? next : nullptr; };
     if (m_session.IsOpen()) {
-        if (m_session.Transact(sender, recipients, pieces, error, cleanLines, true)) return Delivered(mailsPerConnection);
+        if (m_session.Transact(sender, recipients, pieces, error, cleanLines, true, ahead()))
+            return Delivered(mailsPerConnection);
         // The server may have ended the idle session (RFC 5321 4.5.3.2.7, or a 421 as it shuts
         // down): nothing of the mail was taken, so it goes over a fresh session.
         if (!m_session.ResetRefused() || (m_abortRequested && m_abortRequested())) return false;
@@ -48,7 +54,8 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
     m_mailsOnSession = 0;
     ++m_sessionsOpened;
     if (!m_session.Open(server, error)) return false;
-    return m_session.Transact(sender, recipients, pieces, error, cleanLines) && Delivered(mailsPerConnection);
+    return m_session.Transact(sender, recipients, pieces, error, cleanLines, false, ahead()) &&
+           Delivered(mailsPerConnection);
 }
 
 bool CSmtpConnection::Delivered(int mailsPerConnection) {

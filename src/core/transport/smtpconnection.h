@@ -12,7 +12,8 @@
 #include <string_view>
 
 // One SMTP session kept open over up to mailsPerConnection mails (CSmtpSession::Open and
-// Transact): RSET between mails (pipelined with the next MAIL where the server allows), QUIT
+// Transact): RSET between mails (pipelined with the next MAIL, and with the last mail's end of
+// data when the next envelope is known, where the server allows), QUIT
 // once that many went through it or on Close. A failure
 // inside the session fails only that mail and closes the session; the next mail opens a fresh
 // one. A session the server ended between mails (a dropped connection, a 421 to RSET) is
@@ -31,10 +32,16 @@ public:
     // server with account; a session open to another server or account is closed first.
     // beforeData as CTransportConfig::beforeData. True exactly when the server accepted the
     // data; on false *error says why. LastReplyCode as CSmtpSession's.
+    //
+    // next (may be null) is the envelope of the mail expected to follow: while the session has
+    // room for it, it goes out with this mail's end of data (see CSmtpSession::Transact). When
+    // the mail that does follow has another envelope, the session is dropped and a fresh one
+    // carries it.
     [[nodiscard]] bool Send(const std::string& server, const CSmtpAccount& account, int mailsPerConnection,
                             const std::function<bool()>& beforeData, const std::string& sender,
                             const std::string& recipients, std::span<const std::string_view> pieces,
-                            std::span<const TextRange> cleanLines, std::string* error);
+                            std::span<const TextRange> cleanLines, std::string* error,
+                            const SmtpEnvelope* next = nullptr);
     [[nodiscard]] int LastReplyCode() const { return m_session.LastReplyCode(); }
 
     // QUIT and close, when a session is open; the next Send opens a fresh one.

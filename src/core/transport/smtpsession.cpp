@@ -44,6 +44,15 @@ bool InsideAny(std::span<const std::string_view> pieces, std::string_view part) 
     return false;
 }
 
+// [RSET,] MAIL, one RCPT per address and DATA, as one pipelined group.
+std::string EnvelopeGroup(const std::string& sender, const std::vector<std::string>& addresses, bool resetFirst) {
+    std::string group = resetFirst ? "RSET\r\n" : "";
+    group += "MAIL From:<" + sender + ">\r\n";
+    for (const std::string& address : addresses) group += "RCPT To: <" + address + ">\r\n";
+    group += "DATA\r\n";
+    return group;
+}
+
 bool SetError(std::string* error, std::string text) {
     if (error) *error = std::move(text);
     return false;
@@ -153,10 +162,20 @@ bool CSmtpSession::Connect(const std::string& server, std::string* error) {
 }
 
 bool CSmtpSession::FailureExit() {
+    if (m_ahead) {
+        Drop();
+        return false;
+    }
     (void)m_socket.PutData("QUIT\r\n");
     m_socket.Close();
     m_open = false;
     return false;
+}
+
+void CSmtpSession::Drop() {
+    m_socket.Close();
+    m_open = false;
+    m_ahead.reset();
 }
 
 bool CSmtpSession::Deliver(const std::string& server, const std::string& sender, const std::string& recipients,
@@ -226,6 +245,7 @@ bool CSmtpSession::Dialogue(const std::string& server, const std::string& sender
 
 bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::string* error) {
     m_open = false;
+    m_ahead.reset();
     m_extensions = {};
     // A mail over its own connection keeps the lockstep dialogue it always had.
     m_mayPipeline = preferEhlo;
@@ -264,7 +284,7 @@ bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::stri
 
 bool CSmtpSession::Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
                                const std::function<SocketStatus()>& writeData, std::string* error,
-                               bool resetFirst) {
+                               bool resetFirst, const SmtpEnvelope* next) {
     m_resetRefused = false;
     // RFC 1870 6: a mail the server has said it will not take is not offered at all.
     if (m_extensions.sizeLimit > 0 && messageSize > m_extensions.sizeLimit) {
@@ -272,7 +292,19 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
                             std::to_string(m_extensions.sizeLimit) + " bytes the server accepts");
         return FailureExit();
     }
-    if (m_extensions.pipelining && m_mayPipeline) {
+    const bool pipelining = m_extensions.pipelining && m_mayPipeline;
+    if (m_ahead) {
+        // The envelope went out with the last mail's end of data; only its replies are left.
+        const std::size_t addressCount = SplitRecipients(m_ahead->recipients).size();
+        if (!EnvelopeReplies(addressCount, true, error)) return FailureExit();
+        m_ahead.reset();
+        // Nothing of the mail is with the server until its data: the attempt is announced now.
+        if (m_beforeData && !m_beforeData()) {
+            SetError(error, "the attempt could not be recorded");
+            Drop();
+            return false;
+        }
+    } else if (pipelining) {
         if (!PipelinedEnvelope(sender, recipients, resetFirst, error)) return FailureExit();
     } else {
         if (resetFirst && !Command("RSET\r\n", 250, "RSET", error)) {
@@ -292,6 +324,10 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
 
     // A failed write stops the stream there; the server's answer (or its silence) then decides.
     SocketStatus status = writeData();
+    if (status == SocketStatus::Ok && pipelining && next && next->sender.find_first_of("\r\n") == std::string::npos) {
+        status = m_socket.PutDataBuffered(EnvelopeGroup(next->sender, SplitRecipients(next->recipients), true));
+        if (status == SocketStatus::Ok) m_ahead = *next;
+    }
     if (status == SocketStatus::Ok) status = m_socket.PutDataFlush();
     if (status != SocketStatus::Ok) m_lastStatus = status;
     if (!ExpectReply(250, "end of data", error)) return FailureExit();
@@ -301,14 +337,14 @@ bool CSmtpSession::Transaction(const std::string& sender, const std::string& rec
 bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
                                      std::string* error) {
     const std::vector<std::string> addresses = SplitRecipients(recipients);
-    std::string group = resetFirst ? "RSET\r\n" : "";
-    group += "MAIL From:<" + sender + ">\r\n";
-    for (const std::string& address : addresses) group += "RCPT To: <" + address + ">\r\n";
-    group += "DATA\r\n";
     // DATA leaves in the same write, so the attempt is announced before anything of it goes out.
     if (m_beforeData && !m_beforeData()) return SetError(error, "the attempt could not be recorded");
-    const SocketStatus status = m_socket.PutData(group);
+    const SocketStatus status = m_socket.PutData(EnvelopeGroup(sender, addresses, resetFirst));
     if (status != SocketStatus::Ok) m_lastStatus = status;
+    return EnvelopeReplies(addresses.size(), resetFirst, error);
+}
+
+bool CSmtpSession::EnvelopeReplies(std::size_t addressCount, bool resetFirst, std::string* error) {
     // RFC 2920 3.1: the replies come in the order of the commands. After the first refusal the
     // connection is closed unread; a server that still said 354 gets no end of data, so it keeps
     // nothing.
@@ -317,7 +353,7 @@ bool CSmtpSession::PipelinedEnvelope(const std::string& sender, const std::strin
         return false;
     }
     if (!ExpectReply(250, "MAIL", error)) return false;
-    for (std::size_t i = 0; i < addresses.size(); ++i) {
+    for (std::size_t i = 0; i < addressCount; ++i) {
         if (!ExpectReply(250, "RCPT", error)) return false;
     }
     return ExpectReply(354, "DATA", error);
@@ -330,14 +366,16 @@ bool CSmtpSession::Open(const std::string& server, std::string* error) {
 }
 
 bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients, std::string_view message,
-                            std::string* error, std::span<const TextRange> cleanLines, bool resetFirst) {
+                            std::string* error, std::span<const TextRange> cleanLines, bool resetFirst,
+                            const SmtpEnvelope* next) {
     const std::string_view pieces[] = {message};
-    return Transact(sender, recipients, std::span<const std::string_view>(pieces), error, cleanLines, resetFirst);
+    return Transact(sender, recipients, std::span<const std::string_view>(pieces), error, cleanLines, resetFirst,
+                    next);
 }
 
 bool CSmtpSession::Transact(const std::string& sender, const std::string& recipients,
                             std::span<const std::string_view> pieces, std::string* error,
-                            std::span<const TextRange> cleanLines, bool resetFirst) {
+                            std::span<const TextRange> cleanLines, bool resetFirst, const SmtpEnvelope* next) {
     m_lastStatus = SocketStatus::Ok;
     m_lastReplyCode = 0;
     m_resetRefused = false;
@@ -346,17 +384,30 @@ bool CSmtpSession::Transact(const std::string& sender, const std::string& recipi
         SetError(error, "the sender address contains a line break");
         return FailureExit();
     }
-    return Transaction(sender, recipients, JoinedSize(pieces), MessageWriter(pieces, cleanLines), error, resetFirst);
+    if (m_ahead && !(*m_ahead == SmtpEnvelope{sender, recipients})) {
+        Drop();
+        return SetError(error, "the session expected another mail");
+    }
+    return Transaction(sender, recipients, JoinedSize(pieces), MessageWriter(pieces, cleanLines), error, resetFirst,
+                       next);
 }
 
 bool CSmtpSession::Reset(std::string* error) {
     if (!m_open) return SetError(error, "the session is not open");
+    if (m_ahead) {
+        Drop();
+        return SetError(error, "the session expected another mail");
+    }
     if (!Command("RSET\r\n", 250, "RSET", error)) return FailureExit();
     return true;
 }
 
 void CSmtpSession::Quit() {
     if (!m_open) return;
+    if (m_ahead) {
+        Drop();
+        return;
+    }
     (void)m_socket.PutData("QUIT\r\n");
     m_socket.Close();
     m_open = false;

@@ -16,6 +16,14 @@
 // starts with a separator yields an empty first address; an empty list yields none.
 [[nodiscard]] std::vector<std::string> SplitRecipients(const std::string& recipients);
 
+// The addresses of one mail's MAIL FROM and RCPT TO commands (recipients as SplitRecipients reads
+// them).
+struct SmtpEnvelope {
+    std::string sender;
+    std::string recipients;
+    bool operator==(const SmtpEnvelope&) const = default;
+};
+
 // One SMTP client dialogue over a socket (RFC 5321): connect, greeting, HELO, MAIL, one RCPT per
 // address, DATA, the data stream, QUIT, close. Blocking and sequential; the object holds no state
 // between calls besides the socket it was given, which it does not own, the account, and (for a
@@ -74,14 +82,24 @@ public:
     // when the server answered 250 to the data; the session then stays open. On false QUIT is
     // sent and the connection closed; ResetRefused then tells whether RSET already failed, so
     // nothing of this mail was taken.
+    //
+    // next (may be null) is the envelope of the mail that follows on this session. Where
+    // pipelining, RSET and its MAIL, RCPT and DATA go out in the same write as this mail's end of
+    // data (RFC 2920 3.1 lets the data open a group), so the next mail waits for one round trip,
+    // not two. Their replies stay unread until the next Transact, which must then be for exactly
+    // that envelope (EnvelopeAhead); any other call closes the session without QUIT, so the
+    // server, maybe waiting for data, drops the unfinished mail (RFC 5321 4.1.1.10).
     [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
                                 std::string* error = nullptr, std::span<const TextRange> cleanLines = {},
-                                bool resetFirst = false);
+                                bool resetFirst = false, const SmtpEnvelope* next = nullptr);
     // As above for a mail given as consecutive pieces, as DeliverMessage takes them.
     [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients,
                                 std::span<const std::string_view> pieces, std::string* error = nullptr,
-                                std::span<const TextRange> cleanLines = {}, bool resetFirst = false);
+                                std::span<const TextRange> cleanLines = {}, bool resetFirst = false,
+                                const SmtpEnvelope* next = nullptr);
     [[nodiscard]] bool ResetRefused() const { return m_resetRefused; }
+    // The envelope sent ahead with the last end of data, null when none is waiting.
+    [[nodiscard]] const SmtpEnvelope* EnvelopeAhead() const { return m_ahead ? &*m_ahead : nullptr; }
     // RSET on the open session; false (no 250, a dropped connection) closes it.
     [[nodiscard]] bool Reset(std::string* error = nullptr);
     // QUIT and close, when open.
@@ -115,6 +133,9 @@ private:
     bool ExpectReply(int expected, const char* step, std::string* error);
     bool Connect(const std::string& server, std::string* error);
     bool FailureExit();
+    // Closes without QUIT: with an envelope sent ahead the server may be reading data, where
+    // QUIT would be taken as the mail's text.
+    void Drop();
     // The dialogue around the data; writeData sends the DATA stream and returns the first failure.
     bool Dialogue(const std::string& server, const std::string& sender, const std::string& recipients,
                   std::size_t messageSize, const std::function<SocketStatus()>& writeData, std::string* error);
@@ -122,10 +143,14 @@ private:
     bool Opening(const std::string& server, bool preferEhlo, std::string* error);
     // MAIL to the end of the data on the open connection; on false QUIT is sent and it is closed.
     bool Transaction(const std::string& sender, const std::string& recipients, std::size_t messageSize,
-                     const std::function<SocketStatus()>& writeData, std::string* error, bool resetFirst = false);
+                     const std::function<SocketStatus()>& writeData, std::string* error, bool resetFirst = false,
+                     const SmtpEnvelope* next = nullptr);
     // [RSET,] MAIL, every RCPT and DATA in one write, their replies read after (RFC 2920).
     bool PipelinedEnvelope(const std::string& sender, const std::string& recipients, bool resetFirst,
                            std::string* error);
+    // The replies to a pipelined group of addressCount recipients, in order: RSET (with
+    // resetFirst), MAIL, each RCPT, DATA.
+    bool EnvelopeReplies(std::size_t addressCount, bool resetFirst, std::string* error);
     std::function<SocketStatus()> MessageWriter(std::span<const std::string_view> pieces,
                                                 std::span<const TextRange> cleanLines);
     bool GreetingName(std::string* name, std::string* error);
@@ -148,5 +173,6 @@ private:
     bool m_open = false;  // between a successful Open and the close
     bool m_resetRefused = false;
     bool m_mayPipeline = false;  // only a session kept open (Open) pipelines
+    std::optional<SmtpEnvelope> m_ahead;  // sent with the last end of data, its replies unread
     std::function<bool()> m_beforeData;
 };

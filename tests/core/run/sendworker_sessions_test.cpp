@@ -121,6 +121,9 @@ struct Mailbox {
     std::set<std::string> failing;     // addresses every attempt to which fails
     std::atomic<int>* abortAfter = nullptr;  // counts down delivered mails; at 0 sets *pSending to 0
     std::atomic<int>* pSending = nullptr;
+    bool sendsAhead = false;
+    // Each attempt's address and the address of the mail announced as next ("" for none).
+    std::vector<std::pair<std::string, std::string>> attempts;
 };
 
 // A session to a slow server: each mail takes a few milliseconds, so sessions overlap.
@@ -138,6 +141,7 @@ public:
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         --m_box.inFlight;
         const std::lock_guard<std::mutex> lock(m_box.mutex);
+        m_box.attempts.emplace_back(mail.address, nextMail ? nextMail->address : "");
         if (m_box.failing.count(mail.address) > 0) {
             *error = "refused";
             return false;
@@ -148,6 +152,7 @@ public:
         return true;
     }
     void Finish() override { ++m_box.finished; }
+    bool SendsAhead() const override { return m_box.sendsAhead; }
 
 private:
     Mailbox& m_box;
@@ -295,6 +300,46 @@ TEST_F(SendSessionsTest, OneSessionWhenThePaceOrTheHostAsks)
     EXPECT_EQ(box.mostInFlight.load(), 1);
     EXPECT_EQ(box.sessions.load(), 1);
     EXPECT_EQ(SentCount(), 6);
+}
+
+// A delivery that sends part of the next mail early is told, at every attempt, which mail comes
+// next: the record after it, also while a failed one is retried; none after the last. Marks
+// still land on the record they concern, though the cursor is one ahead.
+TEST_F(SendSessionsTest, OneSessionSendingAheadIsToldEachNextMail)
+{
+    box.sendsAhead = true;
+    box.failing = {Address(3)};
+    const SendRunResult result = Run(1, 6);
+    EXPECT_EQ(result.sentCount, 5);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {Address(0), Address(1)}, {Address(1), Address(2)}, {Address(2), Address(3)}, {Address(3), Address(4)},
+        {Address(3), Address(4)}, {Address(4), Address(5)}, {Address(5), ""}};
+    EXPECT_EQ(box.attempts, expected);
+    EXPECT_EQ(SentCount(), 5);
+    EXPECT_EQ(host.records.GetRecord(3).active, 0);
+    EXPECT_EQ(host.outcomes.at(3).kind, RecordOutcome::Kind::Failed);
+    EXPECT_TRUE(host.open.empty());
+    ExpectHostUsedSoundly();
+}
+
+// Stop at the prompt: the record taken ahead of the failed one is left exactly as it was.
+TEST_F(SendSessionsTest, StopLeavesTheRecordTakenAheadUntouched)
+{
+    box.sendsAhead = true;
+    box.failing = {Address(2)};
+    host.stopAtFailure = true;
+    const SendRunResult result = Run(1, 6);
+    EXPECT_EQ(result.end, SendRunEnd::Stopped);
+    EXPECT_EQ(result.sentCount, 2);
+    EXPECT_EQ(host.taken.count(3), 1u) << "the record after the failed one was taken ahead";
+    const CRecord& ahead = host.records.GetRecord(3);
+    EXPECT_EQ(ahead.active, 1);
+    EXPECT_EQ(ahead.sent, 0);
+    EXPECT_EQ(host.outcomes.count(3), 0u);
+    EXPECT_EQ(box.delivered.count(Address(3)), 0u);
+    EXPECT_TRUE(host.open.empty());
+    EXPECT_EQ(host.messages.back(), kErrorWhileSending);
+    ExpectHostUsedSoundly();
 }
 
 }  // namespace
