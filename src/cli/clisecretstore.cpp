@@ -2,6 +2,8 @@
 
 #include <libsecret/secret.h>
 
+#include "fileio/sharedlibrary.h"
+
 bool LookupDesktopPassword(const std::string& user, std::string* secret, std::string* error)
 {
     // The desktop program's entries, matched by their attributes alone, whatever schema name
@@ -11,10 +13,14 @@ bool LookupDesktopPassword(const std::string& user, std::string* secret, std::st
     schema.flags = SECRET_SCHEMA_DONT_MATCH_NAME;
     schema.attributes[0] = {"user", SECRET_SCHEMA_ATTRIBUTE_STRING};
     schema.attributes[1] = {"server", SECRET_SCHEMA_ATTRIBUTE_STRING};
+    static CSharedLibrary library(QUILLERY_LIBSECRET_SONAME);
+    auto* const lookup = library.Find<decltype(secret_password_lookup_sync)>("secret_password_lookup_sync", error);
+    auto* const release = library.Find<decltype(secret_password_free)>("secret_password_free", error);
+    if (!lookup || !release)
+        return false;
     const std::string key = "SMTP " + user;
     GError* failure = nullptr;
-    gchar* found = secret_password_lookup_sync(&schema, nullptr, &failure, "user", key.c_str(), "server", "Quillery",
-                                               nullptr);
+    gchar* found = lookup(&schema, nullptr, &failure, "user", key.c_str(), "server", "Quillery", nullptr);
     if (failure) {
         *error = failure->message ? failure->message : "the secret service failed";
         g_error_free(failure);
@@ -23,7 +29,7 @@ bool LookupDesktopPassword(const std::string& user, std::string* secret, std::st
     secret->clear();
     if (found) {
         *secret = found;
-        secret_password_free(found);
+        release(found);
     }
     return true;
 }

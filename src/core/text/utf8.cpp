@@ -135,10 +135,21 @@ bool FitsLatin1(std::string_view text)
 
 std::string Latin1ToUtf8(std::string_view bytes)
 {
-    std::string out;
-    out.reserve(bytes.size() + bytes.size() / 8);
-    for (char c : bytes)
-        AppendUtf8(static_cast<unsigned char>(c), out);
+    // Sized exactly: a document's large body is then held at its own size, with no slack.
+    std::size_t high = 0;
+    for (const char c : bytes)
+        high += static_cast<unsigned char>(c) >> 7;
+    std::string out(bytes.size() + high, '\0');
+    char* next = out.data();
+    for (const char c : bytes) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            *next++ = c;
+        } else {
+            *next++ = static_cast<char>(0xC0 | (byte >> 6));
+            *next++ = static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
     return out;
 }
 

@@ -4,6 +4,8 @@
 
 #include <cmark.h>
 
+#include "fileio/sharedlibrary.h"
+
 void AppendMarkdownLiteral(std::string_view value, std::string& output)
 {
     output.reserve(output.size() + value.size());
@@ -21,7 +23,11 @@ std::string MarkdownToHtml(std::string_view markdown)
 {
     if (markdown.empty())
         return {};
-    char* html = cmark_markdown_to_html(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT);
+    static CSharedLibrary library(QUILLERY_CMARK_SONAME);
+    auto* const toHtml = library.Find<decltype(cmark_markdown_to_html)>("cmark_markdown_to_html");
+    if (!toHtml)
+        return {};
+    char* html = toHtml(markdown.data(), markdown.size(), CMARK_OPT_DEFAULT);
     if (!html)
         return {};
     std::string result(html);

@@ -1,5 +1,6 @@
 #include "transport/standardcomposer.h"
 
+#include "fileio/sharedlibrary.h"
 #include "text/utf8.h"
 #include "transport/mailaddress.h"
 #include "transport/mailextras.h"
@@ -204,16 +205,25 @@ GPtr<GMimePart> AttachmentPart(const std::string& description, const std::string
 std::string AskMagic(const std::string& bytes, int flags)
 {
     static std::mutex mutex;
+    static CSharedLibrary library(QUILLERY_MAGIC_SONAME);
+    static decltype(magic_setflags)* setFlags = nullptr;
+    static decltype(magic_buffer)* ask = nullptr;
     static magic_t cookie = nullptr;
     static bool loaded = false;
     const std::lock_guard<std::mutex> lock(mutex);
     if (!cookie) {
-        cookie = magic_open(MAGIC_ERROR);
-        loaded = cookie && magic_load(cookie, nullptr) == 0;
+        auto* const open = library.Find<decltype(magic_open)>("magic_open");
+        auto* const load = library.Find<decltype(magic_load)>("magic_load");
+        setFlags = library.Find<decltype(magic_setflags)>("magic_setflags");
+        ask = library.Find<decltype(magic_buffer)>("magic_buffer");
+        if (!open || !load || !setFlags || !ask)
+            return "";
+        cookie = open(MAGIC_ERROR);
+        loaded = cookie && load(cookie, nullptr) == 0;
     }
-    if (!loaded || bytes.empty() || magic_setflags(cookie, flags | MAGIC_ERROR) != 0)
+    if (!loaded || bytes.empty() || setFlags(cookie, flags | MAGIC_ERROR) != 0)
         return "";
-    const char* found = magic_buffer(cookie, bytes.data(), bytes.size());
+    const char* found = ask(cookie, bytes.data(), bytes.size());
     return found ? found : "";
 }
 

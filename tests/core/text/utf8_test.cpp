@@ -63,6 +63,8 @@ TEST(Utf8, Latin1ConversionBothWays) {
     EXPECT_TRUE(IsValidUtf8(utf8));
     EXPECT_TRUE(FitsLatin1(utf8));
     EXPECT_EQ(Utf8ToLatin1(utf8), all);
+    EXPECT_EQ(Latin1ToUtf8("Zo\xE9\x7F\x80\xFF"), "Zo\xC3\xA9\x7F\xC2\x80\xC3\xBF");
+    EXPECT_EQ(Latin1ToUtf8(""), "");
 
     EXPECT_FALSE(FitsLatin1("5 \xE2\x82\xAC"));
     EXPECT_EQ(Utf8ToLatin1("5 \xE2\x82\xAC \xE2\x80\x9Cq\xE2\x80\x9D \xF0\x9F\x98\x80 \xC3\xA9"), "5 ? ?q? ? \xE9");
