@@ -64,10 +64,16 @@ class StoringHandler(MailStore):
         return "250 OK"
 
 
-class PipeliningHandler(StoringHandler):
+class AnnouncesPipelining:
+    """Mixed into a handler: the EHLO reply announces PIPELINING before its last line."""
+
     async def handle_EHLO(self, server, session, envelope, hostname, responses):
         session.host_name = hostname
         return responses[:-1] + ["250-PIPELINING"] + responses[-1:]
+
+
+class PipeliningHandler(AnnouncesPipelining, StoringHandler):
+    pass
 
 
 def serve(loop, factory, host, lifetime, ssl=None):

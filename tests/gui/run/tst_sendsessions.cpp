@@ -1,6 +1,6 @@
-// Mailing runs over several SMTP sessions at once ("Send Options"/"Connections"): a real run
-// from a document window against aiosmtpd, and the run's marks journal when the calls of
-// different sessions interleave.
+// Mailing runs over several SMTP sessions at once ("Send Options"/"Connections"), and over one
+// kept session that sends each next envelope ahead: real runs from a document window against
+// aiosmtpd, and the run's marks journal when the calls of different sessions interleave.
 
 #include <QAction>
 #include <QDir>
@@ -88,9 +88,10 @@ private slots:
     void StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore();
     void AbortEndsEverySessionAndLeavesOnlyTheRecordsInFlightUncertain();
     void InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertain();
+    void KeptSessionSendingAheadMarksEachRecordItMailed();
 
 private:
-    bool StartServer(const char* dataDelay = "0.2");
+    bool StartServer(const char* dataDelay = "0.2", bool pipelining = false);
     bool RunToEnd(const std::function<void()>& whileRunning = {});
     QStringList Received() const;
     CRecordListBox* RecordList() const;
@@ -148,13 +149,15 @@ QString TestSendSessions::SaveDocument(const QString& name)
     return m_child->SaveTo(path) ? path : QString();
 }
 
-bool TestSendSessions::StartServer(const char* dataDelay)
+bool TestSendSessions::StartServer(const char* dataDelay, bool pipelining)
 {
     // The server answers DATA after a moment, so sessions that deliver at once overlap there.
+    std::vector<std::string> command = {kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/session_counting_smtp_server.py",
+                                        m_mailFolder->Path(), "--lifetime", "60", "--data-delay", dataDelay};
+    if (pipelining)
+        command.push_back("--pipelining");
     std::string error;
-    if (!m_server->Start({kPython, std::string(QUILLERY_TEST_SUPPORT_DIR) + "/session_counting_smtp_server.py",
-                          m_mailFolder->Path(), "--lifetime", "60", "--data-delay", dataDelay},
-                         10000, &error)) {
+    if (!m_server->Start(command, 10000, &error)) {
         qWarning("%s", error.c_str());
         return false;
     }
@@ -395,6 +398,50 @@ void TestSendSessions::InterleavedSessionsLeaveExactlyTheRecordsInFlightUncertai
     QCOMPARE(folded.uncertain, (std::vector<std::size_t>{1, 3}));
     QCOMPARE(folded.sent, (std::vector<int>{0, 0, 1, 0}));
     QCOMPARE(folded.active, (std::vector<int>{0, 1, 0, 1}));
+}
+
+// One session kept for up to ten mails by a server that announces PIPELINING: each mail's end
+// of data carries the next one's envelope, so the run takes every record one ahead. A recipient
+// refused in an envelope sent ahead fails its record as ever, and the next goes over a fresh
+// session; every mark lands on the record it belongs to.
+void TestSendSessions::KeptSessionSendingAheadMarksEachRecordItMailed()
+{
+    QVERIFY(StartServer("0.02", true));
+    QVERIFY(WriteInt(settings::kMailsPerConnection, 10));
+    QStringList addresses;
+    for (int i = 1; i <= 12; ++i)
+        addresses << (i == 5 ? QStringLiteral("defer-r05@example.com") : QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0')));
+    RecordList()->SetRecords(Records(addresses));
+    const QString path = SaveDocument(QStringLiteral("ahead.qlr"));
+    QVERIFY(!path.isEmpty());
+    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
+    CModalResponder responder(CModalResponder::Prompt::Yes);
+    responder.mainWindow = m_frame.get();
+
+    QVERIFY(RunToEnd());
+
+    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-r05@example.com'.\nRCPT failed: "
+                                                           "the server answered 451, expected 250: \"451 4.3.0 Try again "
+                                                           "later\"")});
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSentNotToAll)});
+    QStringList expected = addresses;
+    expected.removeAt(4);
+    QCOMPARE(Received(), expected);
+    std::vector<int> sent(12, 1);
+    sent[4] = 0;
+    QCOMPARE(Marks(true), sent);
+    QCOMPARE(Marks(false), std::vector<int>(12, 0));  // continue deactivates the refused record
+    // Records 1 to 4 over the first session; the refusal ends it, 6 to 12 go over a second. Every
+    // mail but each session's last had the next envelope behind its end of data.
+    const QJsonObject sessions = ReadJson(m_mailFolder->File("sessions.json"));
+    QCOMPARE(sessions.value(QStringLiteral("total")).toInt(), 2);
+    QCOMPARE(sessions.value(QStringLiteral("ahead")).toInt(), 4 + 6);
+    QCOMPARE(RecordList()->List().Cursor(), CRecordList::kBeforeFirst);
+    const FoldedJournal folded = FoldJournal(QFile::encodeName(path).toStdString());
+    QCOMPARE(folded.status, JournalStatus::Applied);
+    QCOMPARE(folded.sent, sent);
+    QCOMPARE(folded.active, std::vector<int>(12, 0));
+    QVERIFY(folded.uncertain.empty());
 }
 
 QTEST_MAIN(TestSendSessions)
