@@ -213,7 +213,8 @@ void CSessionLoop::DeliverRecord()
     const SendJob& job = m_shared.job;
     CSendHost& host = m_shared.host;
     std::atomic<int>& sending = m_shared.Sending();
-    if (!m_shared.parallel) {
+    // Only a pace needs the clock; a run without one reads it for nothing every mail.
+    if (!m_shared.parallel && (job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0)) {
         KeepPace();
         if (job.nRetryCount > 0 && sending.load() == 1)
             m_shared.lastStart = Clock::now();

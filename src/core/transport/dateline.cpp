@@ -14,18 +14,19 @@ constexpr const char* kMonthNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // tzset() reads the zone again on every call (with TZ unset, a stat of /etc/localtime at the
 // least), a measurable share of composing a small mail. The zone is read on the first call and
 // again only when TZ has another value than at the last read; localtime_r itself uses what the
-// last tzset() read.
-void ReadZoneWhenChanged() {
-    static std::mutex guard;
+// last tzset() read. True when it read the zone now. The caller holds dateGuard.
+bool ReadZoneWhenChanged() {
     static bool read = false;
     static std::optional<std::string> lastTz;
-    const std::lock_guard<std::mutex> lock(guard);
     const char* tz = std::getenv("TZ");
-    if (read && (tz ? lastTz && *lastTz == tz : !lastTz)) return;
+    if (read && (tz ? lastTz && *lastTz == tz : !lastTz)) return false;
     tzset();
     read = true;
     lastTz = tz ? std::optional<std::string>(tz) : std::nullopt;
+    return true;
 }
+
+std::mutex dateGuard;
 
 }  // namespace
 
@@ -40,13 +41,19 @@ std::string FormatZoneOffset(long secondsEastOfUtc) {
 }
 
 std::string FormatDateLine(std::time_t when) {
+    // The mails of a run mostly share their second: the line of the last one is kept for them.
+    static std::time_t lastWhen = 0;
+    static std::string lastLine;
+    const std::lock_guard<std::mutex> lock(dateGuard);
     // localtime_r need not look at TZ again; a changed TZ counts from the next mail.
-    ReadZoneWhenChanged();
+    if (!ReadZoneWhenChanged() && !lastLine.empty() && when == lastWhen) return lastLine;
     std::tm local{};
     localtime_r(&when, &local);
     char line[96];
     std::snprintf(line, sizeof line, "Date: %s, %.2d %s %.2d %.2d:%.2d:%.2d ", kDayNames[local.tm_wday % 7],
                   local.tm_mday, kMonthNames[local.tm_mon % 12], local.tm_year + 1900, local.tm_hour,
                   local.tm_min, local.tm_sec);
-    return line + FormatZoneOffset(local.tm_gmtoff) + "\r\n";
+    lastLine = line + FormatZoneOffset(local.tm_gmtoff) + "\r\n";
+    lastWhen = when;
+    return lastLine;
 }
