@@ -3,6 +3,7 @@
 #include "transport/mailsocket.h"
 #include "transport/tlschannel.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstddef>
 #include <functional>
@@ -11,6 +12,12 @@
 #include <vector>
 
 #include <sys/uio.h>
+
+// A timeout setting as the transport applies it: values below one second count as one second, so
+// no setting can make every wait end at once, or a silent server hang the run.
+[[nodiscard]] inline std::chrono::milliseconds TransportTimeout(std::chrono::milliseconds setting) {
+    return std::max<std::chrono::milliseconds>(setting, std::chrono::seconds(1));
+}
 
 // CMailSocket over POSIX TCP sockets, IPv4 and IPv6.
 //

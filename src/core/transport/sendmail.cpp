@@ -59,7 +59,7 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
     if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
                      envelopeSender, envelopeRecipients, mail, error))
         return false;
-    const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
+    const auto timeout = TransportTimeout(config.timeout);
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);
@@ -91,7 +91,7 @@ bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTrans
 bool CheckSmtpServer(const CTransportConfig& config,
                      const std::function<void(const std::string& step, const std::string& answer)>& observer,
                      std::string* error) {
-    const auto timeout = std::max<std::chrono::milliseconds>(config.timeout, std::chrono::seconds(1));
+    const auto timeout = TransportTimeout(config.timeout);
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);

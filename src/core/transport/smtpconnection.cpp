@@ -14,8 +14,8 @@ bool SameAccount(const CSmtpAccount& a, const CSmtpAccount& b) {
 
 CSmtpConnection::CSmtpConnection(std::chrono::milliseconds timeout, std::function<bool()> abortRequested)
     : m_abortRequested(abortRequested),
-      m_socket(std::max<std::chrono::milliseconds>(timeout, std::chrono::seconds(1)), std::move(abortRequested)),
-      m_session(m_socket, std::max<std::chrono::milliseconds>(timeout, std::chrono::seconds(1))) {}
+      m_socket(TransportTimeout(timeout), std::move(abortRequested)),
+      m_session(m_socket, TransportTimeout(timeout)) {}
 
 CSmtpConnection::~CSmtpConnection() { Close(); }
 

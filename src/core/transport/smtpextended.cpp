@@ -195,11 +195,8 @@ bool CSmtpSession::Authenticate(std::string* error) {
             accepted = ExpectReply(235, "AUTH", error);
         } else if (code && *code == 235) {
             accepted = true;
-        } else if (code) {
-            accepted = SetError(error, "AUTH failed: the server answered " + std::to_string(*code) +
-                                           ", expected 235: \"" + ReplyText() + "\"");
         } else {
-            accepted = SetError(error, std::string("AUTH failed: ") + DescribeSocketStatus(m_lastStatus));
+            accepted = SetError(error, FailureText("AUTH", code, 235));
         }
         break;
     }

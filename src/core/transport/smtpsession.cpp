@@ -107,16 +107,18 @@ std::optional<int> CSmtpSession::ReadReply() {
 
 bool CSmtpSession::ExpectReply(int expected, const char* step, std::string* error) {
     const std::optional<int> code = ReadReply();
-    if (!code) {
-        const std::string reason = m_lastStatus == SocketStatus::TlsFailed ? m_socket.TlsReason()
-                                   : m_lastStatus != SocketStatus::Ok  ? DescribeSocketStatus(m_lastStatus)
-                                                                       : "the reply has too many lines";
-        return SetError(error, std::string(step) + " failed: " + reason);
-    }
-    if (*code != expected)
-        return SetError(error, std::string(step) + " failed: the server answered " + std::to_string(*code) +
-                                   ", expected " + std::to_string(expected) + ": \"" + ReplyText() + "\"");
+    if (!code || *code != expected) return SetError(error, FailureText(step, code, expected));
     return true;
+}
+
+std::string CSmtpSession::FailureText(const char* step, std::optional<int> code, int expected) const {
+    if (code)
+        return std::string(step) + " failed: the server answered " + std::to_string(*code) + ", expected " +
+               std::to_string(expected) + ": \"" + ReplyText() + "\"";
+    const std::string reason = m_lastStatus == SocketStatus::TlsFailed ? m_socket.TlsReason()
+                               : m_lastStatus != SocketStatus::Ok  ? DescribeSocketStatus(m_lastStatus)
+                                                                   : "the reply has too many lines";
+    return std::string(step) + " failed: " + reason;
 }
 
 std::string CSmtpSession::ReplyText() const {
@@ -272,9 +274,7 @@ bool CSmtpSession::Opening(const std::string& server, bool preferEhlo, std::stri
             // RFC 5321 4.1.4: a server that does not know EHLO still takes HELO.
             if (!Command("HELO " + hostName + "\r\n", 250, "HELO", error)) return FailureExit();
         } else {
-            SetError(error, code ? "EHLO failed: the server answered " + std::to_string(*code) +
-                                       ", expected 250: \"" + ReplyText() + "\""
-                                 : std::string("EHLO failed: ") + DescribeSocketStatus(m_lastStatus));
+            SetError(error, FailureText("EHLO", code, 250));
             return FailureExit();
         }
     }

@@ -131,6 +131,9 @@ public:
 private:
     bool Command(const std::string& line, int expected, const char* step, std::string* error);
     bool ExpectReply(int expected, const char* step, std::string* error);
+    // "STEP failed: the server answered CODE, expected EXPECTED: "TEXT"", or without a reply
+    // (code empty) "STEP failed: " and why none came.
+    std::string FailureText(const char* step, std::optional<int> code, int expected) const;
     bool Connect(const std::string& server, std::string* error);
     bool FailureExit();
     // Closes without QUIT: with an envelope sent ahead the server may be reading data, where
