@@ -1,5 +1,6 @@
 #include "document/documentfile.h"
 
+#include "document/documentparts.h"
 #include "document/extensionblock.h"
 #include "fileio/archivereader.h"
 #include "fileio/archivewriter.h"
@@ -37,57 +38,49 @@ std::string StoreDocument(const CDocumentData& data) {
     return bytes;
 }
 
+bool ReadDocumentHead(CArchiveReader& reader, DocumentHead& head) {
+    return reader.ReadString(head.subject) && reader.ReadString(head.body) && reader.ReadString(head.emailFieldName) &&
+           reader.ReadString(head.separator);
+}
+
+bool ReadDocumentTail(CArchiveReader& reader, DocumentTail& tail) {
+    std::int32_t count = 0;
+    if (!reader.ReadInt32(count)) return false;
+    if (count > 0) {
+        // Each name takes at least its 1-byte prefix.
+        if (static_cast<std::size_t>(count) > reader.Remaining()) return false;
+        tail.fieldNames.resize(static_cast<std::size_t>(count));
+        for (std::string& name : tail.fieldNames) {
+            if (!reader.ReadString(name)) return false;
+        }
+    }
+    return ReadExtensionBlock(reader, tail.extras) != ExtensionBlockResult::Malformed;
+}
+
+void TakeDocumentParts(DocumentHead&& head, DocumentTail&& tail, CDocumentData& data) {
+    data.subject = std::move(head.subject);
+    data.body = std::move(head.body);
+    data.emailFieldName = std::move(head.emailFieldName);
+    data.separator = std::move(head.separator);
+    data.extras = std::move(tail.extras);
+    data.fieldNames = std::move(tail.fieldNames);
+    data.RebuildFieldNames();
+}
+
 bool LoadDocument(std::string_view bytes, CDocumentData& data, std::string* error) {
     // Everything is read into locals first so that a file failing half-way changes nothing.
     CArchiveReader reader(bytes);
-    std::string subject, body, emailFieldName, separator;
-    if (!reader.ReadString(subject) || !reader.ReadString(body) || !reader.ReadString(emailFieldName) ||
-        !reader.ReadString(separator)) {
-        Fail(error);
-        return false;
-    }
+    DocumentHead head;
     CRecordList records;
-    if (!LoadRecords(reader, records)) {
+    DocumentTail tail;
+    if (!ReadDocumentHead(reader, head) || !LoadRecords(reader, records) || !ReadDocumentTail(reader, tail)) {
         Fail(error);
         return false;
     }
-    std::int32_t count = 0;
-    if (!reader.ReadInt32(count)) {
-        Fail(error);
-        return false;
-    }
-    std::vector<std::string> fieldNames;
-    if (count > 0) {
-        // Each name takes at least its 1-byte prefix.
-        if (static_cast<std::size_t>(count) > reader.Remaining()) {
-            Fail(error);
-            return false;
-        }
-        fieldNames.resize(static_cast<std::size_t>(count));
-        for (std::string& name : fieldNames) {
-            if (!reader.ReadString(name)) {
-                Fail(error);
-                return false;
-            }
-        }
-    }
-
-    CMailingExtras extras;
-    if (ReadExtensionBlock(reader, extras) == ExtensionBlockResult::Malformed) {
-        Fail(error);
-        return false;
-    }
-
-    data.subject = std::move(subject);
-    data.body = std::move(body);
-    data.emailFieldName = std::move(emailFieldName);
-    data.separator = std::move(separator);
-    data.extras = std::move(extras);
     data.records.DeleteAll();
     (void)data.records.GetNextActiveRecord(true);
     data.records.SetLoadedRecords(records.ReleaseLoadedRecords());
-    data.fieldNames = std::move(fieldNames);
-    data.RebuildFieldNames();
+    TakeDocumentParts(std::move(head), std::move(tail), data);
     return true;
 }
 

@@ -1,10 +1,9 @@
 #include "document/documentrecord.h"
 
 #include <cstdint>
-#include <vector>
 
 #include "document/documentfile.h"
-#include "document/extensionblock.h"
+#include "document/documentparts.h"
 #include "fileio/archivereader.h"
 #include "fileio/wholefile.h"
 
@@ -26,10 +25,8 @@ bool LoadDocumentRecord(const std::string& path, std::size_t index, CDocumentDat
     // As LoadDocumentFile reads it: a pipe or a device in its place is refused, not waited on.
     if (!ReadRegularFile(path, bytes, error)) return false;
     CArchiveReader reader(bytes);
-    std::string subject, body, emailFieldName, separator;
-    if (!reader.ReadString(subject) || !reader.ReadString(body) || !reader.ReadString(emailFieldName) ||
-        !reader.ReadString(separator))
-        return Fail(error);
+    DocumentHead head;
+    if (!ReadDocumentHead(reader, head)) return Fail(error);
 
     std::int32_t count = 0;
     if (!reader.ReadInt32(count)) return Fail(error);
@@ -43,27 +40,9 @@ bool LoadDocumentRecord(const std::string& path, std::size_t index, CDocumentDat
             return Fail(error);
     }
 
-    std::int32_t fieldCount = 0;
-    if (!reader.ReadInt32(fieldCount)) return Fail(error);
-    std::vector<std::string> fieldNames;
-    if (fieldCount > 0) {
-        if (static_cast<std::size_t>(fieldCount) > reader.Remaining()) return Fail(error);
-        fieldNames.resize(static_cast<std::size_t>(fieldCount));
-        for (std::string& name : fieldNames) {
-            if (!reader.ReadString(name)) return Fail(error);
-        }
-    }
-
-    CMailingExtras extras;
-    if (ReadExtensionBlock(reader, extras) == ExtensionBlockResult::Malformed) return Fail(error);
-
-    data.subject = std::move(subject);
-    data.body = std::move(body);
-    data.emailFieldName = std::move(emailFieldName);
-    data.separator = std::move(separator);
-    data.extras = std::move(extras);
-    data.fieldNames = std::move(fieldNames);
-    data.RebuildFieldNames();
+    DocumentTail tail;
+    if (!ReadDocumentTail(reader, tail)) return Fail(error);
+    TakeDocumentParts(std::move(head), std::move(tail), data);
     if (recordCount) *recordCount = records;
     if (record && index < records) *record = std::move(kept);
     return true;
