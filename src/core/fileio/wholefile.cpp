@@ -1,6 +1,8 @@
 #include "fileio/wholefile.h"
 
 #include <atomic>
+#include <mutex>
+#include <set>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -61,8 +63,16 @@ std::string NameOf(const std::string& path) {
 }
 
 // Named temporaries are "<name>.tmp<pid>-<counter>" beside the file they replace. One whose
-// writer no longer runs can never be renamed into place: it is garbage.
+// writer no longer runs can never be renamed into place: it is garbage. The folder is read once
+// per target and process: what a killed writer left is there before this process first writes,
+// and a large folder is not read again at every save.
 void RemoveStaleTemporaries(const std::string& target) {
+    static std::mutex guard;
+    static std::set<std::string> cleared;
+    {
+        const std::lock_guard<std::mutex> lock(guard);
+        if (!cleared.insert(target).second) return;
+    }
     const std::string prefix = NameOf(target) + ".tmp";
     DIR* folder = opendir(FolderOf(target).c_str());
     if (!folder) return;
