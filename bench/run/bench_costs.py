@@ -121,11 +121,7 @@ def main():
             sys.exit("missing: " + os.path.join(folder, "quillery-cli"))
 
     work = tempfile.mkdtemp(prefix="quillery-costs-")
-    env = dict(os.environ, QUILLERY_SETTINGS_FILE=os.path.join(work, "settings.ini"),
-               QUILLERY_TRANSPORT_FILE=os.path.join(work, "transport.ini"),
-               QUILLERY_LOCK_FILE=os.path.join(work, "mail.lock"))
-    with open(env["QUILLERY_SETTINGS_FILE"], "w") as stream:
-        stream.write("[Send Options]\nSleep Time=0\nRetry Count=1\n")
+    env = bench_send.bench_environment(work)
     server, port, received = start_server(work)
     try:
         results = [(name, figures(os.path.join(folder, "quillery-cli"), env, work, args, port, received))

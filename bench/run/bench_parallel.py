@@ -27,7 +27,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from bench_send import free_port, measure, median_run, plain_document, smtp_data, wait_for_port  # noqa: E402
+from bench_send import (bench_environment, free_port, measure, median_run, plain_document, smtp_data,  # noqa: E402
+                        wait_for_port)
 
 
 class Sink:
@@ -199,11 +200,7 @@ def check_tools(build):
 def prepare(cli, work):
     """The settings and environment of every run, and the bytes after DATA of the document's first
     mail as quillery-cli composes it, for the bare client."""
-    env = dict(os.environ, QUILLERY_SETTINGS_FILE=os.path.join(work, "settings.ini"),
-               QUILLERY_TRANSPORT_FILE=os.path.join(work, "transport.ini"),
-               QUILLERY_LOCK_FILE=os.path.join(work, "mail.lock"))
-    with open(env["QUILLERY_SETTINGS_FILE"], "w") as stream:
-        stream.write("[Send Options]\nSleep Time=0\nRetry Count=1\n")
+    env = bench_environment(work)
     doc = os.path.join(work, "sample.qlr")
     plain_document(doc, 1)
     sample = os.path.join(work, "sample")

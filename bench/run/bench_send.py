@@ -67,6 +67,17 @@ def smtp_data(mail):
     return text + (b".\r\n" if text.endswith(b"\r\n") else b"\r\n.\r\n")
 
 
+def bench_environment(work):
+    """The environment of every run: settings, transport store and lock in the folder `work`, so
+    no run reads or writes the user's own, and settings that neither retry nor pause."""
+    env = dict(os.environ, QUILLERY_SETTINGS_FILE=os.path.join(work, "settings.ini"),
+               QUILLERY_TRANSPORT_FILE=os.path.join(work, "transport.ini"),
+               QUILLERY_LOCK_FILE=os.path.join(work, "mail.lock"))
+    with open(env["QUILLERY_SETTINGS_FILE"], "w") as stream:
+        stream.write("[Send Options]\nSleep Time=0\nRetry Count=1\n")
+    return env
+
+
 def measure(argv, env):
     """Exit code, wall seconds, CPU seconds and peak memory (MB) of one run. GNU time reports the
     peak of the command itself, not of this Python process that starts it; its CPU figures come in
@@ -130,11 +141,7 @@ def main():
             sys.exit("missing: " + tool)
 
     work = tempfile.mkdtemp(prefix="quillery-bench-")
-    env = dict(os.environ, QUILLERY_SETTINGS_FILE=os.path.join(work, "settings.ini"),
-               QUILLERY_TRANSPORT_FILE=os.path.join(work, "transport.ini"),
-               QUILLERY_LOCK_FILE=os.path.join(work, "mail.lock"))
-    with open(env["QUILLERY_SETTINGS_FILE"], "w") as stream:
-        stream.write("[Send Options]\nSleep Time=0\nRetry Count=1\n")
+    env = bench_environment(work)
     attachment = os.path.join(work, "attachment.bin")
     with open(attachment, "wb") as stream:
         stream.write(os.urandom(100 * 1024))
