@@ -32,6 +32,7 @@
 #include "run/runreportdlg.h"
 #include "app/sendcheck.h"
 #include "app/sendtest.h"
+#include "app/transportprompt.h"
 #include "run/sendjob.h"
 #include "transport/mailextras.h"
 #include "run/sendrun.h"
@@ -55,34 +56,6 @@ bool ClassicFormAltersMailing(const SendJob& job, const std::string& sender, con
             return true;
     }
     return false;
-}
-
-bool TransportComplete(bool needsServer, std::string& server, std::string& sender)
-{
-    server.clear();
-    sender.clear();
-    // A missing store reads as empty values, which the caller treats as "not configured".
-    (void)LoadTransportSettings(server, sender);
-    return (!needsServer || !server.empty()) && !sender.empty();
-}
-
-// Reads the server and sender a run needs, opening the Options dialog once when one is missing
-// or the sender holds a line break (the server would refuse it once per attempt for every
-// record); false, after saying what is still wrong, when the run may not start.
-bool TransportForRun(QWidget* parent, bool needsServer, std::string& server, std::string& sender)
-{
-    if (TransportComplete(needsServer, server, sender) && !SenderHoldsLineBreak(sender))
-        return true;
-    (void)RunSendOptions(parent);
-    if (!TransportComplete(needsServer, server, sender)) {
-        ShowMessage(parent, QString::fromLatin1(kProvideRequiredInformation));
-        return false;
-    }
-    if (SenderHoldsLineBreak(sender)) {
-        ShowMessage(parent, QString::fromLatin1(kSenderHoldsLineBreak));
-        return false;
-    }
-    return true;
 }
 
 // The claim a run holds on its document's file; null, after saying why, when the run may not

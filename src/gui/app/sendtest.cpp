@@ -11,6 +11,7 @@
 
 #include "app/childframe.h"
 #include "app/tooltipsetting.h"
+#include "app/transportprompt.h"
 #include "check/preflight.h"
 #include "common/latin1.h"
 #include "common/messagebox.h"
@@ -28,21 +29,6 @@
 #include "transport/sendmail.h"
 
 namespace {
-
-bool LoadTransport(QWidget* parent, std::string& server, std::string& sender)
-{
-    (void)LoadTransportSettings(server, sender);
-    if (!server.empty() && !sender.empty())
-        return true;
-    (void)RunSendOptions(parent);
-    server.clear();
-    sender.clear();
-    (void)LoadTransportSettings(server, sender);
-    if (!server.empty() && !sender.empty())
-        return true;
-    ShowMessage(parent, QString::fromLatin1(kProvideRequiredInformation));
-    return false;
-}
 
 // The caret's record when it has text, else the first active record with text; -1 for none.
 int ChooseRecord(const CRecordList& records, int caret)
@@ -69,7 +55,7 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
         child->Panes().destinations ? child->Panes().destinations->findChild<CRecordListBox*>() : nullptr;
     std::string server;
     std::string sender;
-    if (!LoadTransport(parent, server, sender))
+    if (!TransportForRun(parent, true, server, sender))
         return;
     const int index = ChooseRecord(doc->Records(), view ? view->CaretRow() : -1);
     if (index < 0) {

@@ -19,12 +19,14 @@
 #include "app/mainframe.h"
 #include "document/quillerydoc.h"
 #include "editor/messageview.h"
+#include "fileio/wholefile.h"
 #include "guitestsupport.h"
 #include "records/destinationsview.h"
 #include "records/recordlistbox.h"
 #include "run/checkmailingdlg.h"
 #include "run/runreportdlg.h"
 #include "app/sendcommands.h"
+#include "run/sendtexts.h"
 #include "sendtestsupport.h"
 #include "serverprocess.h"
 #include "settings/settingsaccess.h"
@@ -70,6 +72,7 @@ private slots:
     void CheckMailingCommandSaysWhenAllIsReady();
     void ReportAfterTheRunReactivatesAndSavesTheFailed();
     void SendTestGoesToTheGivenAddressAndLeavesEveryMark();
+    void SendTestWithALineBreakInTheSenderAsksForOptionsThenRefuses();
     void SendAsksOnceUnlessTurnedOff();
 
 private:
@@ -307,6 +310,23 @@ void TestCheckMailing::SendTestGoesToTheGivenAddressAndLeavesEveryMark()
     QVERIFY(!m_child->Document()->IsModified());
     QVERIFY(!QFile::exists(m_sandbox->FilePath(QStringLiteral("Quillery.log"))));
     QVERIFY(!m_commands->HasRuns());
+}
+
+// The test mail reads the server and sender as Send does: a sender with a line break (which
+// only a hand-edited transport file holds) opens the Options dialog once and is then refused
+// with Send's own message, before any connection.
+void TestCheckMailing::SendTestWithALineBreakInTheSenderAsksForOptionsThenRefuses()
+{
+    QVERIFY(WriteFileAtomically(MachineTransportPath(), "[SOFTWARE\\Orvel\\Dispatcher]\nSMTP server=127.0.0.1:" +
+                                                            std::to_string(m_server->Port()) +
+                                                            "\nSender=me@x\rRCPT TO:<e@x>\n"));
+    RecordList()->SetRecords({{"a@example.com", 1, 0}});
+    CModalResponder responder;
+    Trigger(command::kSendTest);
+    QCOMPARE(responder.otherDialogs, QStringList{QStringLiteral("COptionsDlg")});
+    QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kSenderHoldsLineBreak)});
+    QTest::qWait(200);
+    QCOMPARE(MailCount(), 0);
 }
 
 void TestCheckMailing::SendAsksOnceUnlessTurnedOff()
