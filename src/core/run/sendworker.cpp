@@ -108,11 +108,29 @@ private:
     bool m_hasNext = false;
     bool m_refused = false;  // the host refused the attempt begun last
 
+    // How the attempts at the record in hand ended.
+    struct Attempts {
+        enum class End {
+            Delivered,
+            HostStopped,  // the host refused to record an attempt or its failure
+            Failed,       // every attempt failed, or the server refused the mail for good
+            Aborted,      // the run was aborted with attempts left
+        };
+        End end = End::Aborted;
+        int counted = 0;  // attempts counted against "Retry Count"
+        int made = 0;     // attempts made; one cut short by an abort counts here only
+        int replyCode = 0;
+        std::string lastReply;
+    };
+
     bool TakeRecord();
     // Moves the shared cursor on and prepares the record there; the caller holds the mutex.
     bool TakeFromHost(PreparedMail& mail, std::ptrdiff_t& cursor);
     void KeepPace();
     void DeliverRecord();
+    Attempts MakeAttempts();
+    // The record's outcome, status, marks and, after a failure, the prompt.
+    void Settle(const Attempts& attempts);
     void Status(int attempt) const
     {
         m_shared.host.ShowSendStatus(
@@ -211,33 +229,40 @@ void CSessionLoop::Run()
 void CSessionLoop::DeliverRecord()
 {
     const SendJob& job = m_shared.job;
-    CSendHost& host = m_shared.host;
-    std::atomic<int>& sending = m_shared.Sending();
     // Only a pace needs the clock; a run without one reads it for nothing every mail.
     if (!m_shared.parallel && (job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0)) {
         KeepPace();
-        if (job.nRetryCount > 0 && sending.load() == 1)
+        if (job.nRetryCount > 0 && m_shared.Sending().load() == 1)
             m_shared.lastStart = Clock::now();
     }
-    RecordOutcome outcome;
+    const Attempts attempts = MakeAttempts();
+    if (m_shared.lastStart)
+        m_shared.lastEnd = Clock::now();
+    Settle(attempts);
+}
+
+CSessionLoop::Attempts CSessionLoop::MakeAttempts()
+{
+    const SendJob& job = m_shared.job;
+    CSendHost& host = m_shared.host;
+    std::atomic<int>& sending = m_shared.Sending();
+    Attempts result;
     bool delivered = false;
     bool permanent = false;
     bool hostStopped = false;
-    int attempt = 0;
-    int attemptsMade = 0;  // an attempt cut short by an abort counts, though not for the retries
     // nRetryCount counts attempts, and the pause follows every failed one, the last included,
     // unless the server refused the mail for good.
-    while (attempt < job.nRetryCount && sending.load() == 1) {
+    while (result.counted < job.nRetryCount && sending.load() == 1) {
         std::string reason;
         m_refused = false;
         const bool ok = m_delivery.Deliver(m_mail, &m_notices, &reason);
-        ++attemptsMade;
-        outcome.replyCode = m_delivery.LastReplyCode();
+        ++result.made;
+        result.replyCode = m_delivery.LastReplyCode();
         if (ok) {
             delivered = true;
             break;
         }
-        outcome.lastReply = reason;
+        result.lastReply = reason;
         if (m_refused) {
             hostStopped = true;
             break;
@@ -258,43 +283,62 @@ void CSessionLoop::DeliverRecord()
                 break;
             }
         }
-        if (IsPermanentRefusal(outcome.replyCode)) {
+        if (IsPermanentRefusal(result.replyCode)) {
             permanent = true;
-            ++attempt;
+            ++result.counted;
             break;
         }
         Pause();
-        ++attempt;
+        ++result.counted;
         const std::lock_guard<std::mutex> lock(m_shared.mutex);
-        Status(attempt);
+        Status(result.counted);
     }
-    if (m_shared.lastStart)
-        m_shared.lastEnd = Clock::now();
+    if (hostStopped)
+        result.end = Attempts::End::HostStopped;
+    else if (delivered)
+        result.end = Attempts::End::Delivered;
+    else if (permanent || result.counted >= job.nRetryCount)
+        result.end = Attempts::End::Failed;
+    else
+        result.end = Attempts::End::Aborted;
+    return result;
+}
+
+void CSessionLoop::Settle(const Attempts& attempts)
+{
+    const SendJob& job = m_shared.job;
+    CSendHost& host = m_shared.host;
+    RecordOutcome outcome;
     outcome.address = m_mail.address;
-    outcome.attempts = attemptsMade;
+    outcome.attempts = attempts.made;
+    outcome.replyCode = attempts.replyCode;
+    outcome.lastReply = attempts.lastReply;
 
     const std::lock_guard<std::mutex> lock(m_shared.mutex);
     AtRecord([&] {
-        if (hostStopped) {
+        switch (attempts.end) {
+        case Attempts::End::HostStopped:
             outcome.kind = RecordOutcome::Kind::Aborted;
             host.ReportRecordOutcome(outcome);
             m_shared.finalMessage = kErrorWhileSending;
             m_shared.stopped = true;
-        } else if (delivered) {
+            return;
+        case Attempts::End::Delivered:
             outcome.kind = RecordOutcome::Kind::Sent;
             outcome.lastReply.clear();
             host.ReportRecordOutcome(outcome);
             ++m_shared.sentCount;
-            Status(attempt);
+            Status(attempts.counted);
             host.MarkCurrentRecord(RecordMark::Sent, 1);
             host.MarkCurrentRecord(RecordMark::Active, 1);
-        } else if (permanent || attempt >= job.nRetryCount) {
+            return;
+        case Attempts::End::Failed:
             outcome.kind = RecordOutcome::Kind::Failed;
             if (job.nRetryCount <= 0)
                 outcome.lastReply = "no attempt (Retry Count is 0)";
             host.ReportRecordOutcome(outcome);
             ++m_shared.failedCount;
-            Status(attempt);
+            Status(attempts.counted);
             // Once the user chose to stop, a record still in flight in another session that
             // fails stays as it was, without a second prompt.
             if (m_shared.stopped)
@@ -308,10 +352,12 @@ void CSessionLoop::DeliverRecord()
             }
             m_shared.finalMessage = kMessageSentNotToAll;
             host.MarkCurrentRecord(RecordMark::Active, 1);
-        } else {
+            return;
+        case Attempts::End::Aborted:
             // The run was aborted with attempts left: the record stays as it was.
             outcome.kind = RecordOutcome::Kind::Aborted;
             host.ReportRecordOutcome(outcome);
+            return;
         }
     });
 }
