@@ -17,7 +17,7 @@ MailingCheckInput MakeCheckInput(const CDocumentData& document, const std::strin
     input.cc = document.extras.cc;
     input.bcc = document.extras.bcc;
     input.replyTo = document.extras.replyTo;
-    input.charsPerLine = writeBack ? ReadIntWriteBack(settings::kCharsPerLine) : ReadInt(settings::kCharsPerLine);
+    input.charsPerLine = ReadInt(settings::kCharsPerLine, WriteBack{writeBack});
     input.sender = sender;
     input.maxMailSize = maxMailSize;
     return input;

@@ -18,7 +18,7 @@ MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack)
     MailFormat format = MailFormat::Classic;
     if (const auto name = parsed.Value("mail-format"); name && ParseMailFormatName(*name, format))
         return format;
-    return MailFormatFromSetting(writeBack ? ReadIntWriteBack(settings::kMailFormat) : ReadInt(settings::kMailFormat));
+    return MailFormatFromSetting(ReadInt(settings::kMailFormat, WriteBack{writeBack}));
 }
 
 void WarnAboutClassicForm(const CDocumentData& document, const std::string& sender)

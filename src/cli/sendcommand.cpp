@@ -161,7 +161,7 @@ int RunSend(const std::vector<std::string>& args)
     // A dry run that saves nothing must change nothing but its folder: not even missing keys.
     const bool writeBack = !(dryRunFolder && !save);
     const auto readInt = [writeBack](const IntSetting& setting) {
-        return writeBack ? ReadIntWriteBack(setting) : ReadInt(setting);
+        return ReadInt(setting, WriteBack{writeBack});
     };
     for (const std::string& path : {DefaultSettingsPath(), MachineTransportPath(), UserTransportPath()}) {
         if (!IsPlainFileOrMissing(path))
@@ -296,7 +296,7 @@ int RunSend(const std::vector<std::string>& args)
     if (const auto given = parsed.Value("log"))
         logPath = *given;
     else if (!dryRunFolder)
-        logPath = ResolveRunLogPath(writeBack ? ReadStringWriteBack(settings::kLogFileName) : ReadString(settings::kLogFileName), documentPath);
+        logPath = ResolveRunLogPath(ReadString(settings::kLogFileName, WriteBack{writeBack}), documentPath);
     if (!logPath.empty() && !runLog.Open(logPath, &error)) {
         PrintError(error);
         return giveUp();

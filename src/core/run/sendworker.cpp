@@ -389,8 +389,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     preparer.SetHeaderTemplates(job->strCc, job->strBcc, job->strReplyTo);
     preparer.SetHtmlPart(job->bSendHtml);
 
-    const int lockTimeout = job->bWriteBackSettings ? ReadIntWriteBack(settings::kMailMutexTimeout)
-                                                    : ReadInt(settings::kMailMutexTimeout);
+    const int lockTimeout = ReadInt(settings::kMailMutexTimeout, WriteBack{job->bWriteBackSettings});
     CMailLock lock;
     std::string lockError;
     const MailLockResult locked =

@@ -29,6 +29,14 @@ std::string ReadStringWriteBack(const StringSetting& setting) {
     return value;
 }
 
+int ReadInt(const IntSetting& setting, WriteBack writeBack) {
+    return writeBack == WriteBack::Yes ? ReadIntWriteBack(setting) : ReadInt(setting);
+}
+
+std::string ReadString(const StringSetting& setting, WriteBack writeBack) {
+    return writeBack == WriteBack::Yes ? ReadStringWriteBack(setting) : ReadString(setting);
+}
+
 bool WriteInt(const IntSetting& setting, int value) { return WriteInt(setting.section, setting.key, value); }
 
 bool WriteString(const StringSetting& setting, std::string_view value) {

@@ -21,6 +21,12 @@ int ReadIntWriteBack(const IntSetting& setting);
 int ReadIntWriteBack(const IntSetting& setting, int defaultValue);
 std::string ReadStringWriteBack(const StringSetting& setting);
 
+// WriteBack::Yes reads as the WriteBack calls above, No as the plain reads: for callers that
+// decide at run time (a run that must leave every file as it found it writes nothing back).
+enum class WriteBack : bool { No, Yes };
+int ReadInt(const IntSetting& setting, WriteBack writeBack);
+std::string ReadString(const StringSetting& setting, WriteBack writeBack);
+
 // Return false when the file cannot be written (then it is unchanged).
 [[nodiscard]] bool WriteInt(const IntSetting& setting, int value);
 [[nodiscard]] bool WriteString(const StringSetting& setting, std::string_view value);
