@@ -95,10 +95,7 @@ void CliMarksTest::KillTwentyTimes(bool resend, std::vector<std::string> args, i
         char stem[32];
         std::snprintf(stem, sizeof stem, "mails/mail-%04d.json", after);
         // Polled closely: a run that gets far past the mail before the kill would use the records up.
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-        while (!std::filesystem::exists(File(stem)) && std::chrono::steady_clock::now() < deadline)
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        ASSERT_TRUE(std::filesystem::exists(File(stem)));
+        ASSERT_TRUE(WaitForFile(File(stem), 30000, 1));
         std::this_thread::sleep_for(std::chrono::microseconds(std::uniform_int_distribution<int>(0, 3000)(random)));
         ::kill(run, SIGKILL);
         EXPECT_EQ(WaitCli(run, 10000), -1);

@@ -131,11 +131,11 @@ CTempFolder::~CTempFolder() {
 
 std::string CTempFolder::File(const std::string& name) const { return m_path + "/" + name; }
 
-bool WaitForFile(const std::string& path, int timeoutMs) {
+bool WaitForFile(const std::string& path, int timeoutMs, int pollMs) {
     const auto deadline = Clock::now() + std::chrono::milliseconds(timeoutMs);
     while (::access(path.c_str(), F_OK) != 0) {
         if (Clock::now() >= deadline) return false;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        std::this_thread::sleep_for(std::chrono::milliseconds(pollMs));
     }
     return true;
 }

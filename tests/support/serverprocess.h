@@ -52,8 +52,8 @@ private:
     std::string m_path;
 };
 
-// Waits at most timeoutMs for path to exist; true when it does.
-[[nodiscard]] bool WaitForFile(const std::string& path, int timeoutMs);
+// Waits at most timeoutMs for path to exist, looking every pollMs; true when it does.
+[[nodiscard]] bool WaitForFile(const std::string& path, int timeoutMs, int pollMs = 10);
 
 // The whole file as bytes; empty when it cannot be read.
 [[nodiscard]] std::string ReadWholeFile(const std::string& path);

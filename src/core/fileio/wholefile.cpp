@@ -1,12 +1,12 @@
 #include "fileio/wholefile.h"
 
 #include <atomic>
-#include <mutex>
-#include <set>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <dirent.h>
 #include <fcntl.h>
 #include <signal.h>

@@ -40,6 +40,13 @@ bool IsPermanentRefusal(int replyCode)
 
 using Clock = std::chrono::steady_clock;
 
+// "Pause Between Mails" or "Mails Per Hour" spaces the mails out: the run keeps to one session
+// and sends nothing ahead, and only then does it read the clock between mails.
+bool HasPace(const SendJob& job)
+{
+    return job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0;
+}
+
 // What the sessions of one run share. Every host call goes through `mutex`, so the host sees
 // one call at a time whichever session makes it.
 struct RunShared {
@@ -229,8 +236,7 @@ void CSessionLoop::Run()
 void CSessionLoop::DeliverRecord()
 {
     const SendJob& job = m_shared.job;
-    // Only a pace needs the clock; a run without one reads it for nothing every mail.
-    if (!m_shared.parallel && (job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0)) {
+    if (HasPace(job)) {
         KeepPace();
         if (job.nRetryCount > 0 && m_shared.Sending().load() == 1)
             m_shared.lastStart = Clock::now();
@@ -365,7 +371,7 @@ void CSessionLoop::Settle(const Attempts& attempts)
 // How many sessions the run opens.
 int SessionCount(const SendJob& job, CSendHost& host)
 {
-    if (job.nConnections <= 1 || !job.makeDelivery || job.nPauseBetweenMails > 0 || job.nMailsPerHour > 0)
+    if (job.nConnections <= 1 || !job.makeDelivery || HasPace(job))
         return 1;
     if (!host.RunCursor())
         return 1;
@@ -407,9 +413,7 @@ SendRunResult SendWorker(std::unique_ptr<SendJob> job)
     RunShared shared(*job, host, preparer);
     const int sessions = SessionCount(*job, host);
     shared.parallel = sessions > 1;
-    // A pace spaces the mails out: sending part of one early gains nothing there.
-    shared.ahead = sessions == 1 && job->pDelivery->SendsAhead() && job->nPauseBetweenMails <= 0 &&
-                   job->nMailsPerHour <= 0 && host.RunCursor();
+    shared.ahead = sessions == 1 && job->pDelivery->SendsAhead() && !HasPace(*job) && host.RunCursor();
     std::vector<std::unique_ptr<CMailDelivery>> further;
     for (int i = 1; i < sessions; ++i) {
         if (std::unique_ptr<CMailDelivery> delivery = job->makeDelivery())

@@ -22,14 +22,10 @@ namespace {
 // mail in the chosen form. False, with *error, when the mail must not go out.
 bool PrepareMail(CMailComposer& composer, const CTransportConfig& config, const std::string& recipients,
                  const std::string& subject, const std::string& body, const MailAttachments& attachments,
-                 CTransportHost* host, const MailExtras* extras, std::string& standardText,
-                 std::string& envelopeSender, std::string& envelopeRecipients, ComposedPieces& mail,
-                 std::string* error) {
+                 CTransportHost* host, const MailExtras* extras, std::string& standardText, SmtpEnvelope& envelope,
+                 ComposedPieces& mail, std::string* error) {
     const std::time_t now = config.clock ? config.clock() : std::time(nullptr);
-    SmtpEnvelope envelope;
     if (!MailEnvelope(config.sender, recipients, extras, envelope, error)) return false;
-    envelopeSender = std::move(envelope.sender);
-    envelopeRecipients = std::move(envelope.recipients);
     // In pieces around the body, so a large body goes out of the caller's string with no copy.
     mail = ComposeInFormatPieces(config.mailFormat, composer, standardText, config.sender, recipients, subject, body,
                                  attachments, now, host, false, extras);
@@ -53,18 +49,17 @@ bool SendMail(CMailComposer& composer, const CTransportConfig& config, const std
               CTransportHost* host, std::string* error, int* replyCode, const MailExtras* extras) {
     if (replyCode) *replyCode = 0;
     std::string standardText;
-    std::string envelopeSender;
-    std::string envelopeRecipients;
+    SmtpEnvelope envelope;
     ComposedPieces mail;
-    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
-                     envelopeSender, envelopeRecipients, mail, error))
+    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText, envelope,
+                     mail, error))
         return false;
     const auto timeout = TransportTimeout(config.timeout);
     CPosixSocket socket(timeout, config.abortRequested);
     CSmtpSession session(socket, timeout);
     session.SetAccount(config.account);
     session.SetBeforeData(config.beforeData);
-    const bool delivered = session.DeliverMessage(config.server, envelopeSender, envelopeRecipients, mail.pieces,
+    const bool delivered = session.DeliverMessage(config.server, envelope.sender, envelope.recipients, mail.pieces,
                                                   error, mail.cleanLines);
     if (replyCode) *replyCode = session.LastReplyCode();
     return delivered;
@@ -76,14 +71,13 @@ bool SendMail(CMailComposer& composer, CSmtpConnection& connection, const CTrans
               const MailExtras* extras, const SmtpEnvelope* next) {
     if (replyCode) *replyCode = 0;
     std::string standardText;
-    std::string envelopeSender;
-    std::string envelopeRecipients;
+    SmtpEnvelope envelope;
     ComposedPieces mail;
-    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText,
-                     envelopeSender, envelopeRecipients, mail, error))
+    if (!PrepareMail(composer, config, recipients, subject, body, attachments, host, extras, standardText, envelope,
+                     mail, error))
         return false;
     const bool delivered = connection.Send(config.server, config.account, config.mailsPerConnection, config.beforeData,
-                                           envelopeSender, envelopeRecipients, mail.pieces, mail.cleanLines, error, next);
+                                           envelope.sender, envelope.recipients, mail.pieces, mail.cleanLines, error, next);
     if (replyCode) *replyCode = connection.LastReplyCode();
     return delivered;
 }

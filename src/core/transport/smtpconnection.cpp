@@ -25,8 +25,7 @@ bool CSmtpConnection::Send(const std::string& server, const CSmtpAccount& accoun
                            std::span<const TextRange> cleanLines, std::string* error, const SmtpEnvelope* next) {
     if (m_session.IsOpen() && (server != m_server || !SameAccount(account, m_account))) Close();
     // Another mail than the one announced: the session waits for that one's data, so it ends.
-    if (const SmtpEnvelope* ahead = m_session.EnvelopeAhead(); ahead && !(*ahead == SmtpEnvelope{sender, recipients}))
-        Close();
+    if (m_session.AwaitsOtherMail(sender, recipients)) Close();
     // One attempt is announced once, even when it moves to a fresh session below.
     std::optional<bool> begun;
     const auto announceOnce = [&beforeData, &begun] {

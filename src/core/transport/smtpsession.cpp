@@ -384,7 +384,7 @@ bool CSmtpSession::Transact(const std::string& sender, const std::string& recipi
         SetError(error, "the sender address contains a line break");
         return FailureExit();
     }
-    if (m_ahead && !(*m_ahead == SmtpEnvelope{sender, recipients})) {
+    if (AwaitsOtherMail(sender, recipients)) {
         Drop();
         return SetError(error, "the session expected another mail");
     }

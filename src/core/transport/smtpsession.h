@@ -21,7 +21,6 @@
 struct SmtpEnvelope {
     std::string sender;
     std::string recipients;
-    bool operator==(const SmtpEnvelope&) const = default;
 };
 
 // One SMTP client dialogue over a socket (RFC 5321): connect, greeting, HELO, MAIL, one RCPT per
@@ -87,7 +86,7 @@ public:
     // pipelining, RSET and its MAIL, RCPT and DATA go out in the same write as this mail's end of
     // data (RFC 2920 3.1 lets the data open a group), so the next mail waits for one round trip,
     // not two. Their replies stay unread until the next Transact, which must then be for exactly
-    // that envelope (EnvelopeAhead); any other call closes the session without QUIT, so the
+    // that envelope (see AwaitsOtherMail); any other call closes the session without QUIT, so the
     // server, maybe waiting for data, drops the unfinished mail (RFC 5321 4.1.1.10).
     [[nodiscard]] bool Transact(const std::string& sender, const std::string& recipients, std::string_view message,
                                 std::string* error = nullptr, std::span<const TextRange> cleanLines = {},
@@ -98,8 +97,11 @@ public:
                                 std::span<const TextRange> cleanLines = {}, bool resetFirst = false,
                                 const SmtpEnvelope* next = nullptr);
     [[nodiscard]] bool ResetRefused() const { return m_resetRefused; }
-    // The envelope sent ahead with the last end of data, null when none is waiting.
-    [[nodiscard]] const SmtpEnvelope* EnvelopeAhead() const { return m_ahead ? &*m_ahead : nullptr; }
+    // True when an envelope sent ahead with the last end of data waits for another mail than
+    // this one; the next Transact must then not be for this mail.
+    [[nodiscard]] bool AwaitsOtherMail(const std::string& sender, const std::string& recipients) const {
+        return m_ahead && (m_ahead->sender != sender || m_ahead->recipients != recipients);
+    }
     // RSET on the open session; false (no 250, a dropped connection) closes it.
     [[nodiscard]] bool Reset(std::string* error = nullptr);
     // QUIT and close, when open.

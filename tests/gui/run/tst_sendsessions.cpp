@@ -48,6 +48,25 @@ std::vector<CRecord> Records(const QStringList& texts)
     return records;
 }
 
+// r01@example.com to rNN@example.com, the `deferred`-th (1-based, 0 for none) as
+// defer-rNN@example.com, which the server refuses for now at RCPT.
+QStringList Addresses(int count, int deferred = 0)
+{
+    QStringList addresses;
+    for (int i = 1; i <= count; ++i) {
+        const QString number = QStringLiteral("%1").arg(i, 2, 10, QLatin1Char('0'));
+        addresses << (i == deferred ? QStringLiteral("defer-r") : QStringLiteral("r")) + number + QStringLiteral("@example.com");
+    }
+    return addresses;
+}
+
+// The prompt after the server refused `address` at RCPT.
+QString RefusedPrompt(const QString& address)
+{
+    return QStringLiteral("Error while sending to '") + address +
+           QStringLiteral("'.\nRCPT failed: the server answered 451, expected 250: \"451 4.3.0 Try again later\"");
+}
+
 QJsonObject ReadJson(const std::string& path)
 {
     return QJsonDocument::fromJson(QByteArray::fromStdString(ReadWholeFile(path))).object();
@@ -191,9 +210,7 @@ void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark(
 {
     QVERIFY(StartServer());
     QVERIFY(WriteInt(settings::kConnections, 4));
-    QStringList addresses;
-    for (int i = 1; i <= 12; ++i)
-        addresses << QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
+    const QStringList addresses = Addresses(12);
     RecordList()->SetRecords(Records(addresses));
     const QString path = SaveDocument(QStringLiteral("sessions.qlr"));
     QVERIFY(!path.isEmpty());
@@ -241,9 +258,7 @@ void TestSendSessions::StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore()
     QVERIFY(StartServer());
     QVERIFY(WriteInt(settings::kConnections, 4));
     // The server refuses the third record's address at once, while the others are in flight.
-    QStringList addresses;
-    for (int i = 1; i <= 12; ++i)
-        addresses << (i == 3 ? QStringLiteral("defer-r03@example.com") : QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0')));
+    const QStringList addresses = Addresses(12, 3);
     RecordList()->SetRecords(Records(addresses));
     const QString path = SaveDocument(QStringLiteral("stop.qlr"));
     QVERIFY(!path.isEmpty());
@@ -253,9 +268,7 @@ void TestSendSessions::StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore()
 
     QVERIFY(RunToEnd());
 
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-r03@example.com'.\nRCPT failed: "
-                                                           "the server answered 451, expected 250: \"451 4.3.0 Try again "
-                                                           "later\"")});
+    QCOMPARE(responder.prompts, QStringList{RefusedPrompt(QStringLiteral("defer-r03@example.com"))});
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kErrorWhileSending)});
     // A record is sent (and deactivated) exactly when it arrived; the refused one and those no
     // session had taken stay as they were, and the stop left the later records alone.
@@ -282,9 +295,7 @@ void TestSendSessions::AbortEndsEverySessionAndLeavesOnlyTheRecordsInFlightUncer
 {
     QVERIFY(StartServer("0.5"));
     QVERIFY(WriteInt(settings::kConnections, 4));
-    QStringList addresses;
-    for (int i = 1; i <= 16; ++i)
-        addresses << QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0'));
+    const QStringList addresses = Addresses(16);
     RecordList()->SetRecords(Records(addresses));
     const QString path = SaveDocument(QStringLiteral("abort.qlr"));
     QVERIFY(!path.isEmpty());
@@ -408,9 +419,7 @@ void TestSendSessions::KeptSessionSendingAheadMarksEachRecordItMailed()
 {
     QVERIFY(StartServer("0.02", true));
     QVERIFY(WriteInt(settings::kMailsPerConnection, 10));
-    QStringList addresses;
-    for (int i = 1; i <= 12; ++i)
-        addresses << (i == 5 ? QStringLiteral("defer-r05@example.com") : QStringLiteral("r%1@example.com").arg(i, 2, 10, QLatin1Char('0')));
+    const QStringList addresses = Addresses(12, 5);
     RecordList()->SetRecords(Records(addresses));
     const QString path = SaveDocument(QStringLiteral("ahead.qlr"));
     QVERIFY(!path.isEmpty());
@@ -420,9 +429,7 @@ void TestSendSessions::KeptSessionSendingAheadMarksEachRecordItMailed()
 
     QVERIFY(RunToEnd());
 
-    QCOMPARE(responder.prompts, QStringList{QStringLiteral("Error while sending to 'defer-r05@example.com'.\nRCPT failed: "
-                                                           "the server answered 451, expected 250: \"451 4.3.0 Try again "
-                                                           "later\"")});
+    QCOMPARE(responder.prompts, QStringList{RefusedPrompt(QStringLiteral("defer-r05@example.com"))});
     QCOMPARE(responder.messages, QStringList{QString::fromLatin1(kMessageSentNotToAll)});
     QStringList expected = addresses;
     expected.removeAt(4);
