@@ -2,6 +2,7 @@
 
 #include "clicommon.h"
 #include "settings/settingsaccess.h"
+#include "transport/standardcomposer.h"
 
 bool CheckMailFormatOption(const std::string& command, const CliArguments& parsed)
 {
@@ -13,12 +14,19 @@ bool CheckMailFormatOption(const std::string& command, const CliArguments& parse
     return false;
 }
 
-MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack)
+std::optional<MailFormat> ChosenMailFormat(const CliArguments& parsed, bool writeBack)
 {
     MailFormat format = MailFormat::Classic;
-    if (const auto name = parsed.Value("mail-format"); name && ParseMailFormatName(*name, format))
-        return format;
-    return MailFormatFromSetting(ReadInt(settings::kMailFormat, WriteBack{writeBack}));
+    const auto name = parsed.Value("mail-format");
+    if (!name || !ParseMailFormatName(*name, format))
+        format = MailFormatFromSetting(ReadInt(settings::kMailFormat, WriteBack{writeBack}));
+    if (format == MailFormat::Standard) {
+        if (const std::string problem = StandardFormProblem(); !problem.empty()) {
+            PrintError("Cannot compose the standard mail form: " + problem);
+            return std::nullopt;
+        }
+    }
+    return format;
 }
 
 void WarnAboutClassicForm(const CDocumentData& document, const std::string& sender)

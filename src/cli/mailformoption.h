@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "cliargs.h"
@@ -11,8 +12,9 @@
 [[nodiscard]] bool CheckMailFormatOption(const std::string& command, const CliArguments& parsed);
 
 // The form of the mails: "--mail-format" when given (checked before), else the setting
-// "Send Options"/"Mail Format" (read and written back).
-[[nodiscard]] MailFormat ChosenMailFormat(const CliArguments& parsed, bool writeBack = true);
+// "Send Options"/"Mail Format" (read and written back). Nothing, with the reason printed, when
+// the standard form is chosen but cannot be composed here.
+[[nodiscard]] std::optional<MailFormat> ChosenMailFormat(const CliArguments& parsed, bool writeBack = true);
 
 // Before a classic run: one warning line on stderr when the templates, the sender or an active
 // record hold text the classic form cannot carry as written.

@@ -85,7 +85,10 @@ int RunPreview(const std::vector<std::string>& args)
     std::string sender;
     (void)LoadTransportSettings(server, sender);
     const int charsPerLine = ReadIntWriteBack(settings::kCharsPerLine);
-    const MailFormat mailFormat = ChosenMailFormat(parsed);
+    const std::optional<MailFormat> chosenFormat = ChosenMailFormat(parsed);
+    if (!chosenFormat)
+        return kExitUsage;
+    const MailFormat mailFormat = *chosenFormat;
     CMailPreparer preparer(document.subject, document.body, document.emailFieldName, document.separator,
                            document.m_fieldNames, charsPerLine);
     preparer.SetHeaderTemplates(document.extras.cc, document.extras.bcc, document.extras.replyTo);

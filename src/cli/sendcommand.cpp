@@ -200,15 +200,18 @@ int RunSend(const std::vector<std::string>& args)
             return kExitUsage;
         (void)ApplyMarkJournal(documentPath, document.records);
         const int socketTimeout = ReadIntWriteBack(settings::kSocketTimeout);
+        const std::optional<MailFormat> mailFormat = ChosenMailFormat(parsed);
+        if (!mailFormat)
+            return kExitUsage;
         std::unique_ptr<CMailDelivery> delivery;
         if (dryRunFolder) {
             if (!EnsureFolder(*dryRunFolder))
                 return kExitUsage;
-            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, ChosenMailFormat(parsed));
+            delivery = std::make_unique<CDryRunDelivery>(*dryRunFolder, sender, *mailFormat);
         } else {
             // The test mail goes out as the run's mails would: same form, same account.
             delivery = std::make_unique<CSmtpDelivery>(
-                ServerConfig(server, sender, ChosenMailFormat(parsed), std::move(account), socketTimeout), false);
+                ServerConfig(server, sender, *mailFormat, std::move(account), socketTimeout), false);
         }
         CStderrNotices notices;
         return RunTestSend(document, MakeCheckInput(document, sender, maxSize), *testTo,
@@ -310,7 +313,10 @@ int RunSend(const std::vector<std::string>& args)
     job->nMailsPerHour = perHour ? static_cast<int>(*perHour) : readInt(settings::kMailsPerHour);
     job->bWriteBackSettings = writeBack;
     const int socketTimeout = readInt(settings::kSocketTimeout);
-    const MailFormat mailFormat = ChosenMailFormat(parsed, writeBack);
+    const std::optional<MailFormat> chosenFormat = ChosenMailFormat(parsed, writeBack);
+    if (!chosenFormat)
+        return giveUp();
+    const MailFormat mailFormat = *chosenFormat;
     if (!afterFailure)
         afterFailure = readInt(settings::kExceptionDialogDefault) == 0 ? FailureAnswer::Continue : FailureAnswer::Stop;
 

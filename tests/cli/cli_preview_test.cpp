@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -49,6 +50,33 @@ TEST_F(CliPreviewTest, DocumentWithoutRecordsPreviewsTheDefaultRecord)
     EXPECT_NE(first.out.find("\r\nTo: \r\n"), std::string::npos) << first.out;
     const CliResult second = RunCli({"preview", "empty.qlr", "--record", "2"}, Folder());
     EXPECT_EQ(second.err, "Record 2 is out of range: the document has 1 records.\n");
+}
+
+// The standard form's MIME writer is a module of its own, opened when a standard-form mail is
+// composed: a copy of the program without it still composes the classic form, and refuses the
+// standard one with the module's name instead of writing a broken mail.
+TEST_F(CliPreviewTest, ProgramWithoutItsMimeModuleComposesOnlyTheClassicForm)
+{
+    WriteTransport("127.0.0.1:1", "me@x");
+    WriteDocument("one.qlr", "Gr\xC3\xBC\xC3\x9F", "Dear <%FIELD_Name%>", {"Name", "Mail"}, "Mail",
+                  {{"Zo\xC3\xAB;z@example.com", 1, 0}});
+    const std::filesystem::path alone = std::filesystem::path(Folder()) / "alone" / "bin";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(QUILLERY_CLI_PATH, alone / "quillery-cli");
+
+    const CliResult classic = RunCliAt(alone / "quillery-cli", {"preview", "one.qlr", "--mail-format", "classic"}, Folder());
+    EXPECT_EQ(classic.exitCode, 0) << classic.err;
+    EXPECT_NE(classic.out.find("\r\nTo: z@example.com\r\n"), std::string::npos) << classic.out;
+
+    const CliResult standard = RunCliAt(alone / "quillery-cli", {"preview", "one.qlr", "--mail-format", "standard"}, Folder());
+    EXPECT_EQ(standard.exitCode, 2);
+    EXPECT_EQ(standard.out, "");
+    EXPECT_EQ(standard.err.rfind("Cannot compose the standard mail form: ", 0), 0u) << standard.err;
+    EXPECT_NE(standard.err.find((alone / "quillery-mime.so").string()), std::string::npos) << standard.err;
+
+    const CliResult beside = RunCli({"preview", "one.qlr", "--mail-format", "standard"}, Folder());
+    EXPECT_EQ(beside.exitCode, 0) << beside.err;
+    EXPECT_NE(beside.out.find("\r\nSubject: =?UTF-8?B?R3LDvMOf?=\r\n"), std::string::npos) << beside.out;
 }
 
 }  // namespace

@@ -11,10 +11,12 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-pid_t StartCli(const std::vector<std::string>& args, const std::string& workingFolder, const std::string& outPath,
-               const std::string& errPath)
+namespace {
+
+pid_t StartProgram(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+                   const std::string& outPath, const std::string& errPath)
 {
-    std::vector<std::string> argv{QUILLERY_CLI_PATH};
+    std::vector<std::string> argv{program};
     argv.insert(argv.end(), args.begin(), args.end());
     std::vector<char*> pointers;
     for (std::string& arg : argv)
@@ -34,6 +36,14 @@ pid_t StartCli(const std::vector<std::string>& args, const std::string& workingF
         ::_exit(127);
     }
     return pid;
+}
+
+}  // namespace
+
+pid_t StartCli(const std::vector<std::string>& args, const std::string& workingFolder, const std::string& outPath,
+               const std::string& errPath)
+{
+    return StartProgram(QUILLERY_CLI_PATH, args, workingFolder, outPath, errPath);
 }
 
 int WaitCli(pid_t pid, int timeoutMs)
@@ -59,12 +69,18 @@ int WaitCli(pid_t pid, int timeoutMs)
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingFolder, int timeoutMs)
 {
+    return RunCliAt(QUILLERY_CLI_PATH, args, workingFolder, timeoutMs);
+}
+
+CliResult RunCliAt(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+                   int timeoutMs)
+{
     char outPath[] = "/tmp/quillery-cli-out-XXXXXX";
     char errPath[] = "/tmp/quillery-cli-err-XXXXXX";
     ::close(::mkstemp(outPath));
     ::close(::mkstemp(errPath));
     CliResult result;
-    result.exitCode = WaitCli(StartCli(args, workingFolder, outPath, errPath), timeoutMs);
+    result.exitCode = WaitCli(StartProgram(program, args, workingFolder, outPath, errPath), timeoutMs);
     result.out = ReadFileBytes(outPath);
     result.err = ReadFileBytes(errPath);
     ::unlink(outPath);

@@ -14,6 +14,9 @@ struct CliResult {
 };
 
 CliResult RunCli(const std::vector<std::string>& args, const std::string& workingFolder, int timeoutMs = 60000);
+// The same with another copy of the program.
+CliResult RunCliAt(const std::string& program, const std::vector<std::string>& args, const std::string& workingFolder,
+                   int timeoutMs = 60000);
 
 // Starts it without waiting; output goes to the two files. Returns the PID, or -1.
 pid_t StartCli(const std::vector<std::string>& args, const std::string& workingFolder, const std::string& outPath,

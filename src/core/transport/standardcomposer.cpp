@@ -4,15 +4,17 @@
 #include "text/utf8.h"
 #include "transport/mailaddress.h"
 #include "transport/mailextras.h"
+#include "transport/mimewriter.h"
 #include "transport/transporthost.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
 #include <fcntl.h>
-#include <gmime/gmime.h>
 #include <magic.h>
 #include <sys/random.h>
 #include <sys/stat.h>
@@ -22,19 +24,6 @@ namespace {
 
 constexpr const char* kMailer = "<Quillery, version 1.0>";
 constexpr std::size_t kMaxLineLength = 998;  // RFC 5322 2.1.1, without the CR LF
-
-template <typename T>
-struct GObjectUnref {
-    void operator()(T* object) const { g_object_unref(object); }
-};
-template <typename T>
-using GPtr = std::unique_ptr<T, GObjectUnref<T>>;
-
-void InitializeMime()
-{
-    static std::once_flag once;
-    std::call_once(once, [] { g_mime_init(); });
-}
 
 std::string RandomHex(std::size_t byteCount)
 {
@@ -110,48 +99,38 @@ std::size_t LongestLine(const std::string& text)
     }
 }
 
-GMimeContentEncoding BodyEncoding(const std::string& body, bool eightBitMime)
+MimeEncoding BodyEncoding(const std::string& body, bool eightBitMime)
 {
     if (LongestLine(body) > kMaxLineLength || body.find('\0') != std::string::npos)
-        return GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+        return MimeEncoding::QuotedPrintable;
     if (IsAscii(body))
-        return GMIME_CONTENT_ENCODING_7BIT;
-    return eightBitMime ? GMIME_CONTENT_ENCODING_8BIT : GMIME_CONTENT_ENCODING_QUOTEDPRINTABLE;
+        return MimeEncoding::SevenBit;
+    return eightBitMime ? MimeEncoding::EightBit : MimeEncoding::QuotedPrintable;
 }
 
-void SetContent(GMimePart* part, const std::string& bytes, GMimeContentEncoding encoding)
+MimeMailbox Mailbox(const CMailbox& box)
 {
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
-    GPtr<GMimeDataWrapper> wrapper(g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
-    g_mime_part_set_content(part, wrapper.get());
-    g_mime_part_set_content_encoding(part, encoding);
-}
-
-void AddMailbox(InternetAddressList* list, const CMailbox& box)
-{
-    const std::string name = HeaderText(box.displayName);
-    const std::string address = HeaderText(box.address);
-    GPtr<InternetAddress> mailbox(internet_address_mailbox_new(name.empty() ? nullptr : name.c_str(), address.c_str()));
-    internet_address_set_charset(mailbox.get(), "utf-8");
-    internet_address_list_add(list, mailbox.get());
+    return MimeMailbox{HeaderText(box.displayName), HeaderText(box.address)};
 }
 
 // Every mailbox of a recipient list that has an address.
-void AddRecipients(InternetAddressList* list, const std::string& text)
+std::vector<MimeMailbox> Recipients(const std::string& text)
 {
+    std::vector<MimeMailbox> boxes;
     for (const CMailbox& box : ParseRecipientList(text)) {
         if (!box.address.empty())
-            AddMailbox(list, box);
+            boxes.push_back(Mailbox(box));
     }
+    return boxes;
 }
 
-// A text part of `subtype` holding text (LF line ends), its charset and encoding told by its bytes.
-GPtr<GMimeTextPart> TextPart(const char* subtype, const std::string& text, bool eightBitMime)
+// A text part holding text (LF line ends), its charset and encoding told by its bytes.
+MimeText TextPart(std::string text, bool eightBitMime)
 {
-    GPtr<GMimeTextPart> part(g_mime_text_part_new_with_subtype(subtype));
-    g_mime_object_set_content_type_parameter(GMIME_OBJECT(part.get()), "charset",
-                                             IsAscii(text) ? "us-ascii" : "utf-8");
-    SetContent(GMIME_PART(part.get()), text, BodyEncoding(text, eightBitMime));
+    MimeText part;
+    part.charset = IsAscii(text) ? "us-ascii" : "utf-8";
+    part.encoding = BodyEncoding(text, eightBitMime);
+    part.text = std::move(text);
     return part;
 }
 
@@ -181,23 +160,27 @@ bool ReadAttachment(const std::string& path, std::string& bytes)
     return true;
 }
 
-GPtr<GMimePart> AttachmentPart(const std::string& description, const std::string& path, const std::string& bytes)
+// The attachment at path with its type read from its bytes; false when it cannot be read.
+bool ReadAttachmentPart(const std::string& description, const std::string& path, MimeAttachment& part)
 {
-    const std::string type = ContentTypeOf(bytes);
-    const std::size_t slash = type.find('/');
-    GPtr<GMimePart> part(g_mime_part_new_with_type(type.substr(0, slash).c_str(), type.substr(slash + 1).c_str()));
-    GMimeObject* object = GMIME_OBJECT(part.get());
-    if (type.rfind("text/", 0) == 0) {
-        const std::string charset = TextCharsetOf(bytes);
-        if (!charset.empty())
-            g_mime_object_set_content_type_parameter(object, "charset", charset.c_str());
-    }
-    g_mime_object_set_disposition(object, GMIME_DISPOSITION_ATTACHMENT);
-    g_mime_part_set_filename(part.get(), HeaderText(AttachmentBaseName(path)).c_str());
-    if (!description.empty())
-        g_mime_object_set_header(object, "Content-Description", HeaderText(description).c_str(), "utf-8");
-    SetContent(part.get(), bytes, GMIME_CONTENT_ENCODING_BASE64);
-    return part;
+    if (!ReadAttachment(path, part.bytes))
+        return false;
+    part.type = ContentTypeOf(part.bytes);
+    part.charset = part.type.rfind("text/", 0) == 0 ? TextCharsetOf(part.bytes) : std::string();
+    part.fileName = HeaderText(AttachmentBaseName(path));
+    part.description = description.empty() ? std::string() : HeaderText(description);
+    return true;
+}
+
+// The writer module, opened at the first standard-form mail; null, with *error, when it cannot be.
+WriteMimeFunction* MimeWriter(std::string* error)
+{
+    static CSharedLibrary module(ModulePath("quillery-mime.so"));
+    static std::string failure;
+    static WriteMimeFunction* const write = module.Find<WriteMimeFunction>("QuilleryWriteMime", &failure);
+    if (!write && error)
+        *error = failure;
+    return write;
 }
 
 // What libmagic says of bytes with `flags`; empty when it says nothing. One database, loaded at
@@ -258,78 +241,61 @@ std::string TextCharsetOf(const std::string& bytes)
     return charset;
 }
 
+std::string StandardFormProblem()
+{
+    std::string error;
+    return MimeWriter(&error) ? std::string() : error;
+}
+
 std::string ComposeStandardMessage(const std::string& sender, const std::string& recipients,
                                    const std::string& subject, const std::string& body,
                                    const MailAttachments& attachments, std::time_t when, CTransportHost* host,
                                    bool eightBitMime, const MailExtras* extras)
 {
-    InitializeMime();
-    GPtr<GMimeMessage> message(g_mime_message_new(TRUE));
-    GMimeObject* messageObject = GMIME_OBJECT(message.get());
-
-    GDateTime* date = g_date_time_new_from_unix_local(static_cast<gint64>(when));
-    g_mime_message_set_date(message.get(), date);
-    g_date_time_unref(date);
-
+    MimeMail mail;
+    mail.date = when;
     const CMailbox from = ParseMailbox(sender);
-    AddMailbox(g_mime_message_get_from(message.get()), from);
-    if (!subject.empty())
-        g_mime_message_set_subject(message.get(), HeaderText(subject).c_str(), "utf-8");
-    AddRecipients(g_mime_message_get_to(message.get()), recipients);
+    mail.from = Mailbox(from);
+    mail.subject = subject.empty() ? std::string() : HeaderText(subject);
+    mail.to = Recipients(recipients);
     if (extras) {
-        AddRecipients(g_mime_message_get_cc(message.get()), extras->cc);
-        AddRecipients(g_mime_message_get_reply_to(message.get()), extras->replyTo);
+        mail.cc = Recipients(extras->cc);
+        mail.replyTo = Recipients(extras->replyTo);
     }
-    const std::string messageId = RandomHex(16) + "@" + MessageIdDomain(from.address);
-    g_mime_message_set_message_id(message.get(), messageId.c_str());
-    g_mime_object_set_header(messageObject, "X-Mailer", kMailer, nullptr);
-    g_mime_object_set_header(messageObject, "MIME-Version", "1.0", nullptr);
+    mail.messageId = RandomHex(16) + "@" + MessageIdDomain(from.address);
+    mail.mailer = kMailer;
 
-    const std::string text = BodyWithLfLineEnds(body);
-    const GPtr<GMimeTextPart> textPart = TextPart("plain", text, eightBitMime);
+    mail.plain = TextPart(BodyWithLfLineEnds(body), eightBitMime);
     // With an HTML part the body is multipart/alternative, the plain text first (RFC 2046 5.1.4:
     // the last part is the preferred one).
-    GPtr<GMimeObject> bodyPart(GMIME_OBJECT(g_object_ref(textPart.get())));
-    std::string bodyTexts = text;  // what the boundaries must not occur in
+    std::string bodyTexts = mail.plain.text;  // what the boundaries must not occur in
     if (extras && !extras->htmlBody.empty()) {
-        const std::string html = BodyWithLfLineEnds(extras->htmlBody);
-        bodyTexts += html;
-        const GPtr<GMimeTextPart> htmlPart = TextPart("html", html, eightBitMime);
-        GPtr<GMimeMultipart> alternative(g_mime_multipart_new_with_subtype("alternative"));
-        g_mime_multipart_set_boundary(alternative.get(), ("alt-" + BoundaryFor(bodyTexts)).c_str());
-        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(textPart.get()));
-        g_mime_multipart_add(alternative.get(), GMIME_OBJECT(htmlPart.get()));
-        bodyPart.reset(GMIME_OBJECT(g_object_ref(alternative.get())));
+        mail.hasHtml = true;
+        mail.html = TextPart(BodyWithLfLineEnds(extras->htmlBody), eightBitMime);
+        bodyTexts += mail.html.text;
+        mail.alternativeBoundary = "alt-" + BoundaryFor(bodyTexts);
     }
+    mail.attachmentCount = attachments.size();
+    mail.readAttachment = [&](std::size_t index, MimeAttachment& part) {
+        const auto& [description, path] = attachments[index];
+        if (ReadAttachmentPart(description, path, part))
+            return true;
+        if (host)
+            host->ShowTransportNotice("Cannot open: " + path + "\nFile will be skipped!");
+        return false;
+    };
+    if (!attachments.empty())
+        mail.mixedBoundary = BoundaryFor(bodyTexts);
 
-    std::vector<GPtr<GMimePart>> parts;
-    std::string bytes;
-    for (const auto& [description, path] : attachments) {
-        if (!ReadAttachment(path, bytes)) {
-            if (host)
-                host->ShowTransportNotice("Cannot open: " + path + "\nFile will be skipped!");
-            continue;
-        }
-        parts.push_back(AttachmentPart(description, path, bytes));
+    std::string error;
+    WriteMimeFunction* const write = MimeWriter(&error);
+    if (!write) {
+        // The front ends ask StandardFormProblem before they compose; this is the dynamic
+        // loader's own answer to a library missing at start-up, only later.
+        std::fprintf(stderr, "quillery: cannot compose the standard form: %s\n", error.c_str());
+        std::_Exit(127);
     }
-
-    if (parts.empty()) {
-        g_mime_message_set_mime_part(message.get(), bodyPart.get());
-    } else {
-        GPtr<GMimeMultipart> mixed(g_mime_multipart_new_with_subtype("mixed"));
-        g_mime_multipart_set_boundary(mixed.get(), BoundaryFor(bodyTexts).c_str());
-        g_mime_multipart_add(mixed.get(), bodyPart.get());
-        for (const GPtr<GMimePart>& part : parts)
-            g_mime_multipart_add(mixed.get(), GMIME_OBJECT(part.get()));
-        g_mime_message_set_mime_part(message.get(), GMIME_OBJECT(mixed.get()));
-    }
-
-    GMimeFormatOptions* options = g_mime_format_options_new();
-    g_mime_format_options_set_newline_format(options, GMIME_NEWLINE_FORMAT_DOS);
-    g_mime_format_options_set_param_encoding_method(options, GMIME_PARAM_ENCODING_METHOD_RFC2231);
-    char* written = g_mime_object_to_string(messageObject, options);
-    g_mime_format_options_free(options);
-    std::string mail = written ? written : "";
-    g_free(written);
-    return mail;
+    std::string written;
+    write(&mail, &written);
+    return written;
 }

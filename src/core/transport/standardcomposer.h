@@ -32,6 +32,11 @@ struct MailExtras;
                                                  CTransportHost* host, bool eightBitMime = false,
                                                  const MailExtras* extras = nullptr);
 
+// Empty when the standard form can be composed; else why not (its module, opened here at the
+// first call, cannot be loaded). Front ends ask before they compose in the standard form, which
+// ends the process when the module is missing, as a missing library would at start-up.
+[[nodiscard]] std::string StandardFormProblem();
+
 // The content type of a file from its bytes (the system's libmagic database), such as
 // "image/png" or "text/plain"; "application/octet-stream" when nothing better is known.
 [[nodiscard]] std::string ContentTypeOf(const std::string& bytes);

@@ -262,6 +262,9 @@ void CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     job->bSendHtml = doc->Extras().sendHtml;
     job->fieldNames = doc->m_fieldNames;
 
+    const std::optional<MailFormat> mailFormat = MailFormatForRun(m_pFrame);
+    if (!mailFormat)
+        return;
     CTransportConfig transport;
     // A run into a folder logs in nowhere.
     if (folder.empty() && !LoadRunAccount(m_pFrame, &transport.account))
@@ -269,7 +272,7 @@ void CSendCommands::StartRun(CChildFrame* child, const std::string& server, cons
     transport.server = server;
     transport.sender = sender;
     transport.timeout = std::chrono::seconds(ReadIntWriteBack(kSocketTimeout));
-    transport.mailFormat = MailFormatFromSetting(ReadIntWriteBack(kMailFormat));
+    transport.mailFormat = *mailFormat;
     transport.mailsPerConnection = ReadInt(kMailsPerConnection);
     job->nConnections = std::max(1, ReadInt(kConnections));
     if (transport.mailFormat == MailFormat::Classic && ClassicFormAltersMailing(*job, sender, doc->Records()))

@@ -103,12 +103,15 @@ void RunSendTest(QWidget* parent, CChildFrame* child)
     }
 
     // The test mail goes out as the run's mails would: same form, same account.
+    const std::optional<MailFormat> mailFormat = MailFormatForRun(parent);
+    if (!mailFormat)
+        return;
     CTransportConfig config;
     if (!LoadRunAccount(parent, &config.account))
         return;
     config.server = server;
     config.sender = sender;
-    config.mailFormat = MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
+    config.mailFormat = *mailFormat;
     config.timeout = std::chrono::seconds(ReadIntWriteBack(settings::kSocketTimeout));
     // One mail on its own thread behind a window-modal progress window, so the program keeps
     // painting and the user can cancel, but the document cannot change or close meanwhile. The

@@ -5,7 +5,9 @@
 #include "common/messagebox.h"
 #include "run/sendtexts.h"
 #include "settings/sendoptions.h"
+#include "settings/settingsaccess.h"
 #include "settings/transportsettings.h"
+#include "transport/standardcomposer.h"
 
 namespace {
 
@@ -34,4 +36,17 @@ bool TransportForRun(QWidget* parent, bool needsServer, std::string& server, std
         return false;
     }
     return true;
+}
+
+std::optional<MailFormat> MailFormatForRun(QWidget* parent)
+{
+    const MailFormat format = MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
+    if (format == MailFormat::Standard) {
+        if (const std::string problem = StandardFormProblem(); !problem.empty()) {
+            ShowMessage(parent, QStringLiteral("Cannot compose the standard mail form: ") + QString::fromStdString(problem),
+                        QMessageBox::Critical);
+            return std::nullopt;
+        }
+    }
+    return format;
 }
