@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "check/mailboxsyntax.h"
+#include "check/snapshotfilesource.h"
 #include "transport/mailaddress.h"
 #include "template/diskfilesource.h"
 #include "template/templatefilesource.h"
@@ -234,9 +235,12 @@ std::vector<CheckFinding> CheckMailContent(const PreparedMail& mail, std::size_t
 MailingCheckResult CheckMailing(const std::vector<CRecord>& records, const MailingCheckInput& input)
 {
     MailingCheckResult result;
-    CTemplateFileSource& files = input.files ? *input.files : CDiskFileSource::Default();
+    CSnapshotFileSource files(input.files ? *input.files : CDiskFileSource::Default());
+    // Line breaks are layout: tags, addresses and subjects read the same without them, so the body
+    // is formatted only when the size of the composed mail is asked.
+    const int charsPerLine = input.maxMailSize ? input.charsPerLine : 0;
     CMailPreparer preparer(input.subject, std::string(), input.emailField, input.separator, input.fieldNames,
-                           input.charsPerLine, &files);
+                           charsPerLine, &files);
     preparer.UseBodyTemplate(BodyTemplate(input));
     preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     CMailComposer composer;
@@ -277,8 +281,9 @@ std::map<std::size_t, HeldBackRecord> CollectHeldBack(const std::vector<CRecord>
         std::string& reason = held[finding.recordIndex].reason;
         reason += (reason.empty() ? "" : "; ") + finding.text;
     }
-    CMailPreparer preparer(input.subject, std::string(), input.emailField, input.separator, input.fieldNames,
-                           input.charsPerLine, input.files);
+    // Only the addresses are read, and line breaks do not change them.
+    CMailPreparer preparer(input.subject, std::string(), input.emailField, input.separator, input.fieldNames, 0,
+                           input.files);
     preparer.UseBodyTemplate(BodyTemplate(input));
     preparer.SetHeaderTemplates(input.cc, input.bcc, input.replyTo);
     PreparedMail mail;

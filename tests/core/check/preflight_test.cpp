@@ -3,10 +3,12 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "check/preflight.h"
+#include "template/diskfilesource.h"
 
 namespace {
 
@@ -119,6 +121,42 @@ TEST_F(PreflightTest, AttachTagBrokenByLineFormattingIsStillRecognised)
     input.body = "<%ATTACH \"" + Path("missing.pdf") + "\" %>";
     EXPECT_EQ(Findings({{"Ann;ann@example.com", 1, 0}}),
               Lines{"record 1: attachment missing or unreadable in the body: " + Path("missing.pdf")});
+}
+
+TEST_F(PreflightTest, TagCutByTheLineWidthIsNamedAsWritten)
+{
+    // No blank to wrap at: the formatter would cut the line between "<%" and the rest.
+    input.charsPerLine = 72;
+    input.body = std::string(70, 'x') + "<%FIELD_Nope%>";
+    EXPECT_EQ(Findings({{"Ann;ann@example.com", 1, 0}}), Lines{"record 1: unknown field \"Nope\" in the body"});
+}
+
+// The disk, with every question about a file counted.
+class CCountingDisk : public CDiskFileSource {
+public:
+    bool CanOpen(const std::string& path) override
+    {
+        ++questions[path];
+        return CDiskFileSource::CanOpen(path);
+    }
+    std::map<std::string, int> questions;
+};
+
+TEST_F(PreflightTest, EachFileIsAskedAboutOncePerCheck)
+{
+    CCountingDisk disk;
+    input.files = &disk;
+    input.body += "<%ATTACH \"" + Path("missing.pdf") + "\" %>";
+    std::vector<CRecord> records;
+    for (int i = 0; i < 50; ++i)
+        records.push_back({"P" + std::to_string(i) + ";p" + std::to_string(i) + "@example.com", 1, 0});
+    const MailingCheckResult result = CheckMailing(records, input);
+    ASSERT_EQ(result.findings.size(), 50u);
+    EXPECT_EQ(FormatFinding(result.findings[49]), "record 50: attachment missing or unreadable in the body: " + Path("missing.pdf"));
+    EXPECT_EQ(disk.questions, (std::map<std::string, int>{{Path("missing.pdf"), 1}, {Path("prices.txt"), 1}}));
+    // A new check asks again: the file may have come meanwhile.
+    Write("missing.pdf", "%PDF-1.4");
+    EXPECT_TRUE(CheckMailing(records, input).findings.empty());
 }
 
 TEST_F(PreflightTest, AddressProblemsAndDuplicates)
