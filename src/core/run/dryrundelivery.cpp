@@ -4,6 +4,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/uio.h>
@@ -40,22 +42,23 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     // and a sync per mail would cost more than composing it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
-    std::string_view parts[] = {pieces.pieces[0], pieces.pieces[1], pieces.pieces[2]};
+    std::vector<std::string_view> parts = pieces.pieces;
     std::size_t first = 0;  // the first part not yet written whole
     while (written) {
-        while (first < 3 && parts[first].empty())
+        while (first < parts.size() && parts[first].empty())
             ++first;
-        if (first == 3)
+        if (first == parts.size())
             break;
-        iovec vector[3];
+        // A mail has a few pieces (two per attachment); IOV_MAX is far above a batch.
+        iovec vector[64];
         int count = 0;
-        for (std::size_t i = first; i < 3; ++i)
+        for (std::size_t i = first; i < parts.size() && count < 64; ++i)
             vector[count++] = {const_cast<char*>(parts[i].data()), parts[i].size()};
         ssize_t n = ::writev(fd, vector, count);
         if (n < 0 && errno == EINTR)
             continue;
         written = n > 0;
-        for (std::size_t i = first; written && i < 3 && n > 0; ++i) {
+        for (std::size_t i = first; written && i < parts.size() && n > 0; ++i) {
             const std::size_t taken = std::min(static_cast<std::size_t>(n), parts[i].size());
             parts[i].remove_prefix(taken);
             n -= static_cast<ssize_t>(taken);

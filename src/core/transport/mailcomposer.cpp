@@ -86,8 +86,8 @@ void CMailComposer::ReadFile(int fd, const struct stat& info) {
 }
 
 CMailComposer::EncodedPart* CMailComposer::FindPart(const std::string& path) {
-    for (EncodedPart& part : m_parts) {
-        if (part.path == path) return &part;
+    for (const std::unique_ptr<EncodedPart>& part : m_parts) {
+        if (part->path == path) return part.get();
     }
     return nullptr;
 }
@@ -95,7 +95,8 @@ CMailComposer::EncodedPart* CMailComposer::FindPart(const std::string& path) {
 // Only the parts of the mail just composed stay: the next mail of a run nearly always names
 // the same files, and the memory held stays that of one mail.
 void CMailComposer::DropUnusedParts() {
-    m_parts.erase(std::remove_if(m_parts.begin(), m_parts.end(), [](const EncodedPart& part) { return !part.used; }),
+    m_parts.erase(std::remove_if(m_parts.begin(), m_parts.end(),
+                                 [](const std::unique_ptr<EncodedPart>& part) { return !part->used; }),
                   m_parts.end());
 }
 
@@ -103,7 +104,17 @@ void CMailComposer::DropUnusedParts() {
 // file (a FIFO, a device, a folder) is refused: it could block the send for ever or never end.
 // The file is opened and checked every time, so a file that went away or became unreadable is
 // skipped however recently its lines were kept.
-bool CMailComposer::AppendAttachment(const std::string& path) {
+// Kept lines: copied into m_message, or with byReference only noted where they belong.
+void CMailComposer::AppendLines(const std::string& lines, bool byReference) {
+    if (!byReference) {
+        m_message += lines;
+        return;
+    }
+    m_references.push_back({m_message.size(), lines});
+    m_referencedSize += lines.size();
+}
+
+bool CMailComposer::AppendAttachment(const std::string& path, bool byReference) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
     struct stat info {};
@@ -119,7 +130,7 @@ bool CMailComposer::AppendAttachment(const std::string& path) {
             SameStamp(kept.modified, identity.modified) && SameStamp(kept.changed, identity.changed)) {
             ::close(fd);
             part->used = true;
-            m_message += part->lines;
+            AppendLines(part->lines, byReference);
             return true;
         }
     }
@@ -132,26 +143,29 @@ bool CMailComposer::AppendAttachment(const std::string& path) {
     ::close(fd);
     const std::string_view bytes(m_file.data(), m_fileLength);
     const std::size_t encodedSize = (m_fileLength + 56) / 57 * 78;
-    m_message.reserve(m_message.size() + encodedSize);
 
     const bool settled = ToDuration(now) - ToDuration(Newer(info.st_mtim, info.st_ctim)) >= m_settleTime;
     const bool complete = m_fileLength == static_cast<std::size_t>(info.st_size);
     std::size_t keptSize = encodedSize;
-    for (const EncodedPart& other : m_parts) {
-        if (&other != part) keptSize += other.lines.size();
+    for (const std::unique_ptr<EncodedPart>& other : m_parts) {
+        if (other.get() != part) keptSize += other->lines.size();
     }
-    if (!settled || !complete || keptSize > kKeptPartsLimit) {
-        if (part) part->used = false;  // stale lines: dropped at the end of this mail
+    // A part this mail already holds keeps its lines: they may be viewed (the same file attached
+    // twice and changed in between).
+    const bool inThisMail = part && part->used;
+    if (!settled || !complete || keptSize > kKeptPartsLimit || inThisMail) {
+        if (part && !inThisMail) part->used = false;  // stale lines: dropped at the end of this mail
+        m_message.reserve(m_message.size() + encodedSize);
         AppendBase64Lines(bytes, &m_message);
         return true;
     }
-    if (!part) part = &m_parts.emplace_back();
+    if (!part) part = m_parts.emplace_back(std::make_unique<EncodedPart>()).get();
     part->path = path;
     part->identity = identity;
     part->lines.clear();
     AppendBase64Lines(bytes, &part->lines);
     part->used = true;
-    m_message += part->lines;
+    AppendLines(part->lines, byReference);
     return true;
 }
 
@@ -180,7 +194,15 @@ CMailComposer::Pieces CMailComposer::ComposeAroundBody(const std::string& sender
         lines.begin += latin1Body.size();
         lines.end += latin1Body.size();
     }
-    return {message.substr(0, m_bodyOffset), latin1Body, message.substr(m_bodyOffset)};
+    Pieces pieces{message.substr(0, m_bodyOffset), latin1Body};
+    std::size_t from = m_bodyOffset;
+    for (const LinesReference& reference : m_references) {
+        pieces.push_back(message.substr(from, reference.at - from));
+        pieces.push_back(reference.lines);
+        from = reference.at;
+    }
+    pieces.push_back(message.substr(from));
+    return pieces;
 }
 
 // The mail into m_message, with the body at m_bodyOffset; a null body is left out (the rest is
@@ -191,6 +213,10 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
     std::string& message = m_message;
     message.clear();  // keeps the capacity of the last mail
     m_cleanLines.clear();
+    m_references.clear();
+    m_referencedSize = 0;
+    // Without the body the mail is composed for ComposeAroundBody, which views kept lines.
+    const bool byReference = body == nullptr;
     message += FormatDateLine(when);
     const std::string from = HeaderValue(sender);
     message += "From: " + from + "\r\n";
@@ -212,7 +238,7 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
     message += kMultipartPreamble;
     m_bodyOffset = message.size();
     if (body) AppendLatin1(*body, message);
-    for (EncodedPart& part : m_parts) part.used = false;
+    for (const std::unique_ptr<EncodedPart>& part : m_parts) part->used = false;
     for (const auto& [description, path] : attachments) {
         // The part's headers go first and are taken back when the file cannot be opened.
         const std::size_t partStart = message.size();
@@ -222,12 +248,13 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
         message += "Content-Transfer-Encoding: base64\r\n";
         message += "Content-Description: " + HeaderValue(description) + "\r\n";
         message += "Content-Disposition: attachment; filename=\"" + baseName + "\"\r\n\r\n";
-        const std::size_t linesStart = message.size();
-        if (!AppendAttachment(path)) {
+        // Offsets in the joined text, which also holds the lines only viewed.
+        const std::size_t linesStart = message.size() + m_referencedSize;
+        if (!AppendAttachment(path, byReference)) {
             message.resize(partStart);
             if (host) host->ShowTransportNotice("Cannot open: " + path + "\nFile will be skipped!");
-        } else if (message.size() > linesStart) {
-            m_cleanLines.push_back({linesStart, message.size()});
+        } else if (message.size() + m_referencedSize > linesStart) {
+            m_cleanLines.push_back({linesStart, message.size() + m_referencedSize});
         }
     }
     DropUnusedParts();

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,19 +38,17 @@ public:
                                const std::string& body, const MailAttachments& attachments, std::time_t when,
                                CTransportHost* host, const MailExtras* extras = nullptr);
 
-    // The mail as three stretches whose concatenation is the text Compose gives: what comes before
-    // the body, the body itself (a view of `body`, not copied) and what follows it. Lets a mail be
-    // written out without a second copy of a large body. The views are valid until the next
-    // Compose or ComposeAroundBody call, or the end of `body` or of the composer; CleanLines
-    // then counts in the joined text, as it does after Compose.
-    struct Pieces {
-        std::string_view head;
-        std::string_view body;
-        std::string_view tail;
-    };
-    Pieces ComposeAroundBody(const std::string& sender, const std::string& recipients, const std::string& subject,
-                             const std::string& body, const MailAttachments& attachments, std::time_t when,
-                             CTransportHost* host, const MailExtras* extras = nullptr);
+    // The mail as consecutive stretches whose concatenation is the text Compose gives: what
+    // comes before the body, the body itself (a view of `body`, not copied), then what follows
+    // it, where the base64 lines of a kept attachment are a view of the lines kept. Lets a mail be
+    // written out without a second copy of a large body or of its attachments. The views are
+    // valid until the next Compose or ComposeAroundBody call, or the end of `body` or of the
+    // composer; CleanLines then counts in the joined text, as it does after Compose.
+    using Pieces = std::vector<std::string_view>;
+    [[nodiscard]] Pieces ComposeAroundBody(const std::string& sender, const std::string& recipients,
+                                           const std::string& subject, const std::string& body,
+                                           const MailAttachments& attachments, std::time_t when, CTransportHost* host,
+                                           const MailExtras* extras = nullptr);
 
     // Hands over the last composed text; the composer starts afresh on its next call.
     [[nodiscard]] std::string TakeMessage() { return std::move(m_message); }
@@ -77,7 +76,8 @@ private:
     void Build(const std::string& sender, const std::string& recipients, const std::string& subject,
                const std::string* body, const MailAttachments& attachments, std::time_t when, CTransportHost* host,
                const MailExtras* extras);
-    bool AppendAttachment(const std::string& path);
+    bool AppendAttachment(const std::string& path, bool byReference);
+    void AppendLines(const std::string& lines, bool byReference);
     void ReadFile(int fd, const struct stat& info);
     EncodedPart* FindPart(const std::string& path);
     void DropUnusedParts();
@@ -86,7 +86,15 @@ private:
     std::size_t m_bodyOffset = 0;  // where the body starts (or would start) in m_message
     std::string m_file;  // the attachment being read; its size is the largest file so far, not this one's
     std::size_t m_fileLength = 0;
-    std::vector<EncodedPart> m_parts;
+    // Held by pointer, so the lines a composed mail views stay where they are while others come and go.
+    std::vector<std::unique_ptr<EncodedPart>> m_parts;
+    // Kept lines a mail views instead of holding (ComposeAroundBody): where in m_message they belong.
+    struct LinesReference {
+        std::size_t at;
+        std::string_view lines;
+    };
+    std::vector<LinesReference> m_references;
+    std::size_t m_referencedSize = 0;  // the lines of m_references, which the joined text holds
     std::vector<TextRange> m_cleanLines;
     std::string m_latin1Body;  // the body of ComposeAroundBody when it had to be converted
     std::chrono::nanoseconds m_settleTime;

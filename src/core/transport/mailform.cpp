@@ -61,7 +61,6 @@ ComposedPieces ComposeInFormatPieces(MailFormat format, CMailComposer& classic, 
                                                   attachments, when, host, eightBitMime, extras);
         return ComposedPieces{{mail.text, {}, {}}, mail.cleanLines};
     }
-    const CMailComposer::Pieces pieces =
-        classic.ComposeAroundBody(sender, recipients, subject, body, attachments, when, host, extras);
-    return ComposedPieces{{pieces.head, pieces.body, pieces.tail}, classic.CleanLines()};
+    return ComposedPieces{classic.ComposeAroundBody(sender, recipients, subject, body, attachments, when, host, extras),
+                          classic.CleanLines()};
 }

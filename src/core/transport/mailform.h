@@ -3,11 +3,11 @@
 #include "transport/composemessage.h"
 #include "transport/smtpdata.h"
 
-#include <array>
 #include <ctime>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class CMailComposer;
 class CTransportHost;
@@ -55,7 +55,7 @@ struct ComposedMail {
 
 // One composed mail as consecutive pieces that join to its text, for ForEachSmtpDataPiece.
 struct ComposedPieces {
-    std::array<std::string_view, 3> pieces;
+    std::vector<std::string_view> pieces;
     std::span<const TextRange> cleanLines;  // counted in the joined text
 };
 

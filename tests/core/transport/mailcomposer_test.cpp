@@ -180,10 +180,14 @@ TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
                 whole.Compose("me@example.org", "ann@example.org", c.subject, c.body, c.attachments, kWhen, &wholeNotices);
             const CMailComposer::Pieces parts = pieces.ComposeAroundBody("me@example.org", "ann@example.org", c.subject,
                                                                          c.body, c.attachments, kWhen, &pieceNotices);
+            ASSERT_GE(parts.size(), 3u);
             if (std::string(c.rule).rfind("non_ascii", 0) != 0) {
-                EXPECT_EQ(parts.body.data(), c.body.data());  // the caller's body, not a copy
+                EXPECT_EQ(parts[1].data(), c.body.data());  // the caller's body, not a copy
             }
-            EXPECT_EQ(std::string(parts.head) + std::string(parts.body) + std::string(parts.tail), text);
+            std::string joined;
+            for (const std::string_view part : parts)
+                joined += part;
+            EXPECT_EQ(joined, text);
             // The base64 lines lie where they lie in the whole text.
             ASSERT_EQ(pieces.CleanLines().size(), whole.CleanLines().size());
             for (std::size_t i = 0; i < whole.CleanLines().size(); ++i) {
@@ -192,6 +196,25 @@ TEST(MailComposer, PiecesAroundTheBodyJoinToTheComposedText) {
             }
         }
         EXPECT_EQ(pieceNotices.notices, wholeNotices.notices);
+    }
+}
+
+// A kept attachment's base64 lines go out of the composer's own copy, mail after mail, instead of
+// a copy inside each mail's text.
+TEST(MailComposer, PiecesViewTheKeptLinesOfAnAttachment) {
+    CMailComposer composer;
+    const MailAttachments attachments = {{"Big", kData + "/binary1000.bin"}, {"Small", kData + "/att58.bin"}};
+    const char* firstLines = nullptr;
+    for (int mail = 0; mail < 3; ++mail) {
+        const CMailComposer::Pieces parts =
+            composer.ComposeAroundBody("me@example.org", "ann@example.org", "S", "Body", attachments, kWhen, nullptr);
+        // Head, body, then text and lines in turn for each attachment, then the closing text.
+        ASSERT_EQ(parts.size(), 7u);
+        EXPECT_EQ(parts[3].substr(0, 4), "eJs0");  // binary1000.bin starts 78 9B 34
+        if (mail == 0)
+            firstLines = parts[3].data();
+        EXPECT_EQ(parts[3].data(), firstLines);
+        EXPECT_EQ(parts[6], "\r\n------=_NextPart_000_01BC4F39.FACCFEC0--");
     }
 }
 

@@ -122,8 +122,9 @@ TEST_F(SendPiecesTest, DataOfEachFormAndPathIsThatOfTheWholeMail) {
             const ComposedPieces mail = ComposeInFormatPieces(format, composer, standardText, config.sender,
                                                               "ann@example.org", "S", c.body, withPart, kAugust1997,
                                                               nullptr);
-            const std::string whole =
-                std::string(mail.pieces[0]) + std::string(mail.pieces[1]) + std::string(mail.pieces[2]);
+            std::string whole;
+            for (const std::string_view piece : mail.pieces)
+                whole += piece;
             const std::string expected = ToSmtpData(whole);
             std::string error;
 
