@@ -211,12 +211,12 @@ std::string AskMagic(const std::string& bytes, int flags)
 }
 
 // RFC 2046 5.1.1: the boundary must not occur in the parts; the attachments are base64, whose
-// alphabet has no "_", so only the body needs checking.
-std::string BoundaryFor(const std::string& body)
+// alphabet has no "_", so only the body's texts need checking.
+std::string BoundaryFor(const MimeMail& mail)
 {
     for (;;) {
         std::string boundary = "=_quillery_" + RandomHex(12);
-        if (body.find(boundary) == std::string::npos)
+        if (mail.plain.text.find(boundary) == std::string::npos && mail.html.text.find(boundary) == std::string::npos)
             return boundary;
     }
 }
@@ -268,12 +268,10 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     mail.plain = TextPart(BodyWithLfLineEnds(body), eightBitMime);
     // With an HTML part the body is multipart/alternative, the plain text first (RFC 2046 5.1.4:
     // the last part is the preferred one).
-    std::string bodyTexts = mail.plain.text;  // what the boundaries must not occur in
     if (extras && !extras->htmlBody.empty()) {
         mail.hasHtml = true;
         mail.html = TextPart(BodyWithLfLineEnds(extras->htmlBody), eightBitMime);
-        bodyTexts += mail.html.text;
-        mail.alternativeBoundary = "alt-" + BoundaryFor(bodyTexts);
+        mail.alternativeBoundary = "alt-" + BoundaryFor(mail);
     }
     mail.attachmentCount = attachments.size();
     mail.readAttachment = [&](std::size_t index, MimeAttachment& part) {
@@ -285,7 +283,7 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
         return false;
     };
     if (!attachments.empty())
-        mail.mixedBoundary = BoundaryFor(bodyTexts);
+        mail.mixedBoundary = BoundaryFor(mail);
 
     std::string error;
     WriteMimeFunction* const write = MimeWriter(&error);
