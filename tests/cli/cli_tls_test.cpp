@@ -109,6 +109,21 @@ TEST_F(CliTlsTest, CheckServerAndSendOverTlsWithThePasswordFromTheEnvironment)
     EXPECT_EQ(FilesHoldingThePassword(), std::vector<std::string>{});
 }
 
+// OpenSSL comes from a module of the program's own, opened at the first encrypted connection: a
+// copy of the program without it says so and names the module, instead of talking in the clear.
+TEST_F(CliTlsTest, ProgramWithoutItsTlsModuleNamesTheModule)
+{
+    Start("tls");
+    const std::filesystem::path alone = std::filesystem::path(Folder()) / "alone";
+    std::filesystem::create_directories(alone);
+    std::filesystem::copy_file(QUILLERY_CLI_PATH, alone / "quillery-cli");
+    const CliResult check = RunCliAt(alone / "quillery-cli", {"check-server", "--security", "tls"}, Folder());
+    EXPECT_EQ(check.exitCode, 1);
+    const std::string said = check.out + check.err;
+    EXPECT_NE(said.find("TLS cannot be set up: "), std::string::npos) << said;
+    EXPECT_NE(said.find((alone / "quillery-tls.so").string()), std::string::npos) << said;
+}
+
 TEST_F(CliTlsTest, WrongPasswordFailsWithTheServersWords)
 {
     Start("starttls");

@@ -10,9 +10,11 @@ export QUILLERY_SETTINGS_FILE="$work/settings.ini" QUILLERY_TRANSPORT_FILE="$wor
        QUILLERY_LOCK_FILE="$work/mail.lock"
 cli="$work/prefix/bin/quillery-cli"
 test ! -e "$work/prefix/bin/quillery-mime.so"
+# Both modules land in one folder of the library directory (lib, or lib/<multiarch> for /usr).
+ls "$work"/prefix/lib*/quillery/quillery-tls.so "$work"/prefix/lib*/quillery/quillery-mime.so >/dev/null
 printf 'Name,Mail\nZo\303\253,z@example.com\n' >"$work/people.csv"
 "$cli" import "$work/mailing.qlr" "$work/people.csv" >/dev/null
 "$cli" preview "$work/mailing.qlr" --mail-format standard >"$work/mail.eml"
 grep -q '^MIME-Version: 1.0' "$work/mail.eml"
 grep -q '^To: z@example.com' "$work/mail.eml"
-echo "the installed quillery-cli composes the standard form"
+echo "the installed quillery-cli finds its modules and composes the standard form"

@@ -4,6 +4,8 @@
 #include <memory>
 #include <string>
 
+class CTlsEngine;
+
 // What the client asks of the server's certificate.
 struct CTlsPolicy {
     // The name (or address literal) the connection was made to: sent as SNI and checked
@@ -24,8 +26,8 @@ enum class TlsStep {
     Failed,     // anything else; Reason() says what
 };
 
-// The client side of TLS 1.2 or newer (OpenSSL 3) over a connected socket that the caller owns
-// and waits on. Every call returns at once: the socket is driven with non-blocking reads and
+// The client side of TLS 1.2 or newer (OpenSSL 3, from the module "quillery-tls.so", opened at
+// the first Begin) over a connected socket that the caller owns and waits on. Every call returns at once: the socket is driven with non-blocking reads and
 // writes that never raise SIGPIPE, and the caller repeats the call after waiting as told.
 class CTlsChannel {
 public:
@@ -34,8 +36,8 @@ public:
     CTlsChannel(const CTlsChannel&) = delete;
     CTlsChannel& operator=(const CTlsChannel&) = delete;
 
-    // Prepares the channel over fd with the policy. False (with Reason()) when OpenSSL cannot
-    // be set up or the pinned fingerprint is malformed.
+    // Prepares the channel over fd with the policy. False (with Reason()) when OpenSSL or its
+    // module cannot be set up or the pinned fingerprint is malformed.
     [[nodiscard]] bool Begin(int fd, const CTlsPolicy& policy);
 
     // One round of the handshake and the certificate check.
@@ -52,10 +54,11 @@ public:
     [[nodiscard]] std::string PeerFingerprint() const;
 
 private:
-    TlsStep Classify(int result, const char* what);
+    // The step's outcome, with the engine's reason taken over when it failed.
+    bool Outcome(bool done);
+    TlsStep Outcome(TlsStep step);
 
-    struct Impl;
-    std::unique_ptr<Impl> m_impl;
+    std::unique_ptr<CTlsEngine> m_engine;  // from the TLS module, once Begin has opened it
     std::string m_reason;
 };
 
