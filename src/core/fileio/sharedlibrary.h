@@ -5,8 +5,8 @@
 #include <utility>
 
 // A shared library opened at its first use instead of at start-up: for the libraries only some
-// runs need (file types of attachments, Markdown, the secret store), so every other run loads
-// and relocates fewer. It stays loaded for the life of the process. Thread-safe.
+// runs need (file types of attachments, Markdown, the secret store, and Quillery's own modules
+// for the standard form and TLS), so every other run loads and relocates fewer. It stays loaded for the life of the process. Thread-safe.
 class CSharedLibrary {
 public:
     // name: the name a system library is installed under (its SONAME, such as "libmagic.so.1"),
