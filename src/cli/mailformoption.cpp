@@ -22,7 +22,7 @@ std::optional<MailFormat> ChosenMailFormat(const CliArguments& parsed, bool writ
         format = MailFormatFromSetting(ReadInt(settings::kMailFormat, WriteBack{writeBack}));
     if (format == MailFormat::Standard) {
         if (const std::string problem = StandardFormProblem(); !problem.empty()) {
-            PrintError("Cannot compose the standard mail form: " + problem);
+            PrintError(problem);
             return std::nullopt;
         }
     }

@@ -60,19 +60,17 @@ TEST_F(CliPreviewTest, ProgramWithoutItsMimeModuleComposesOnlyTheClassicForm)
     WriteTransport("127.0.0.1:1", "me@x");
     WriteDocument("one.qlr", "Gr\xC3\xBC\xC3\x9F", "Dear <%FIELD_Name%>", {"Name", "Mail"}, "Mail",
                   {{"Zo\xC3\xAB;z@example.com", 1, 0}});
-    const std::filesystem::path alone = std::filesystem::path(Folder()) / "alone" / "bin";
-    std::filesystem::create_directories(alone);
-    std::filesystem::copy_file(QUILLERY_CLI_PATH, alone / "quillery-cli");
+    const std::filesystem::path alone = ProgramWithoutModules();
 
-    const CliResult classic = RunCliAt(alone / "quillery-cli", {"preview", "one.qlr", "--mail-format", "classic"}, Folder());
+    const CliResult classic = RunCliAt(alone, {"preview", "one.qlr", "--mail-format", "classic"}, Folder());
     EXPECT_EQ(classic.exitCode, 0) << classic.err;
     EXPECT_NE(classic.out.find("\r\nTo: z@example.com\r\n"), std::string::npos) << classic.out;
 
-    const CliResult standard = RunCliAt(alone / "quillery-cli", {"preview", "one.qlr", "--mail-format", "standard"}, Folder());
+    const CliResult standard = RunCliAt(alone, {"preview", "one.qlr", "--mail-format", "standard"}, Folder());
     EXPECT_EQ(standard.exitCode, 2);
     EXPECT_EQ(standard.out, "");
     EXPECT_EQ(standard.err.rfind("Cannot compose the standard mail form: ", 0), 0u) << standard.err;
-    EXPECT_NE(standard.err.find((alone / "quillery-mime.so").string()), std::string::npos) << standard.err;
+    EXPECT_NE(standard.err.find((alone.parent_path() / "quillery-mime.so").string()), std::string::npos) << standard.err;
 
     const CliResult beside = RunCli({"preview", "one.qlr", "--mail-format", "standard"}, Folder());
     EXPECT_EQ(beside.exitCode, 0) << beside.err;

@@ -114,14 +114,12 @@ TEST_F(CliTlsTest, CheckServerAndSendOverTlsWithThePasswordFromTheEnvironment)
 TEST_F(CliTlsTest, ProgramWithoutItsTlsModuleNamesTheModule)
 {
     Start("tls");
-    const std::filesystem::path alone = std::filesystem::path(Folder()) / "alone";
-    std::filesystem::create_directories(alone);
-    std::filesystem::copy_file(QUILLERY_CLI_PATH, alone / "quillery-cli");
-    const CliResult check = RunCliAt(alone / "quillery-cli", {"check-server", "--security", "tls"}, Folder());
+    const std::filesystem::path alone = ProgramWithoutModules();
+    const CliResult check = RunCliAt(alone, {"check-server", "--security", "tls"}, Folder());
     EXPECT_EQ(check.exitCode, 1);
     const std::string said = check.out + check.err;
     EXPECT_NE(said.find("TLS cannot be set up: "), std::string::npos) << said;
-    EXPECT_NE(said.find((alone / "quillery-tls.so").string()), std::string::npos) << said;
+    EXPECT_NE(said.find((alone.parent_path() / "quillery-tls.so").string()), std::string::npos) << said;
 }
 
 TEST_F(CliTlsTest, WrongPasswordFailsWithTheServersWords)

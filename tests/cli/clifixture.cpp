@@ -58,6 +58,15 @@ void CliTest::WriteTransport(const std::string& server, const std::string& sende
                    "[SOFTWARE\\Orvel\\Dispatcher]\nSMTP server=" + server + "\nSender=" + sender + "\n");
 }
 
+std::string CliTest::ProgramWithoutModules() const
+{
+    const std::filesystem::path folder = std::filesystem::path(m_folder) / "alone" / "bin";
+    std::filesystem::create_directories(folder);
+    std::filesystem::copy_file(QUILLERY_CLI_PATH, folder / "quillery-cli",
+                               std::filesystem::copy_options::overwrite_existing);
+    return (folder / "quillery-cli").string();
+}
+
 std::string CliTest::WithoutDateLine(const std::string& mail)
 {
     if (mail.rfind("Date: ", 0) != 0)

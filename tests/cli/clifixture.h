@@ -28,6 +28,10 @@ protected:
     void WriteSettings(const std::string& iniText);
     void WriteTransport(const std::string& server, const std::string& sender);
 
+    // A copy of quillery-cli in a folder of its own (Folder()/alone/bin), with none of the
+    // program's modules beside it nor in the installed tree's place; its path.
+    std::string ProgramWithoutModules() const;
+
     // The bytes of a mail without its Date line (which changes with the clock).
     static std::string WithoutDateLine(const std::string& mail);
 

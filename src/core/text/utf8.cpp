@@ -139,17 +139,10 @@ std::string Latin1ToUtf8(std::string_view bytes)
     std::size_t high = 0;
     for (const char c : bytes)
         high += static_cast<unsigned char>(c) >> 7;
-    std::string out(bytes.size() + high, '\0');
-    char* next = out.data();
-    for (const char c : bytes) {
-        const auto byte = static_cast<unsigned char>(c);
-        if (byte < 0x80) {
-            *next++ = c;
-        } else {
-            *next++ = static_cast<char>(0xC0 | (byte >> 6));
-            *next++ = static_cast<char>(0x80 | (byte & 0x3F));
-        }
-    }
+    std::string out;
+    out.reserve(bytes.size() + high);
+    for (const char c : bytes)
+        AppendUtf8(static_cast<unsigned char>(c), out);
     return out;
 }
 

@@ -164,14 +164,13 @@ bool CSmtpSession::Connect(const std::string& server, std::string* error) {
 }
 
 bool CSmtpSession::FailureExit() {
-    if (m_ahead) {
-        Drop();
-        return false;
-    }
-    (void)m_socket.PutData("QUIT\r\n");
-    m_socket.Close();
-    m_open = false;
+    End();
     return false;
+}
+
+void CSmtpSession::End() {
+    if (!m_ahead) (void)m_socket.PutData("QUIT\r\n");
+    Drop();
 }
 
 void CSmtpSession::Drop() {
@@ -403,12 +402,5 @@ bool CSmtpSession::Reset(std::string* error) {
 }
 
 void CSmtpSession::Quit() {
-    if (!m_open) return;
-    if (m_ahead) {
-        Drop();
-        return;
-    }
-    (void)m_socket.PutData("QUIT\r\n");
-    m_socket.Close();
-    m_open = false;
+    if (m_open) End();
 }

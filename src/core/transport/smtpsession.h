@@ -138,6 +138,8 @@ private:
     std::string FailureText(const char* step, std::optional<int> code, int expected) const;
     bool Connect(const std::string& server, std::string* error);
     bool FailureExit();
+    // QUIT and close; without QUIT after an envelope sent ahead (see Drop).
+    void End();
     // Closes without QUIT: with an envelope sent ahead the server may be reading data, where
     // QUIT would be taken as the mail's text.
     void Drop();

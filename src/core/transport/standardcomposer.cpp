@@ -244,7 +244,7 @@ std::string TextCharsetOf(const std::string& bytes)
 std::string StandardFormProblem()
 {
     std::string error;
-    return MimeWriter(&error) ? std::string() : error;
+    return MimeWriter(&error) ? std::string() : "Cannot compose the standard mail form: " + error;
 }
 
 std::string ComposeStandardMessage(const std::string& sender, const std::string& recipients,
@@ -285,12 +285,11 @@ std::string ComposeStandardMessage(const std::string& sender, const std::string&
     if (!attachments.empty())
         mail.mixedBoundary = BoundaryFor(mail);
 
-    std::string error;
-    WriteMimeFunction* const write = MimeWriter(&error);
+    WriteMimeFunction* const write = MimeWriter(nullptr);
     if (!write) {
         // The front ends ask StandardFormProblem before they compose; this is the dynamic
         // loader's own answer to a library missing at start-up, only later.
-        std::fprintf(stderr, "quillery: cannot compose the standard form: %s\n", error.c_str());
+        std::fprintf(stderr, "quillery: %s\n", StandardFormProblem().c_str());
         std::_Exit(127);
     }
     std::string written;

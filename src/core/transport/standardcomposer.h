@@ -32,8 +32,9 @@ struct MailExtras;
                                                  CTransportHost* host, bool eightBitMime = false,
                                                  const MailExtras* extras = nullptr);
 
-// Empty when the standard form can be composed; else why not (its module, opened here at the
-// first call, cannot be loaded). Front ends ask before they compose in the standard form, which
+// Empty when the standard form can be composed; else the message that says why not
+// ("Cannot compose the standard mail form: " and why its module, opened here at the first call,
+// cannot be loaded). Front ends ask before they compose in the standard form, which
 // ends the process when the module is missing, as a missing library would at start-up.
 [[nodiscard]] std::string StandardFormProblem();
 

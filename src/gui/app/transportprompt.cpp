@@ -43,8 +43,7 @@ std::optional<MailFormat> MailFormatForRun(QWidget* parent)
     const MailFormat format = MailFormatFromSetting(ReadIntWriteBack(settings::kMailFormat));
     if (format == MailFormat::Standard) {
         if (const std::string problem = StandardFormProblem(); !problem.empty()) {
-            ShowMessage(parent, QStringLiteral("Cannot compose the standard mail form: ") + QString::fromStdString(problem),
-                        QMessageBox::Critical);
+            ShowMessage(parent, QString::fromStdString(problem), QMessageBox::Critical);
             return std::nullopt;
         }
     }

@@ -116,6 +116,7 @@ private:
     CRecordListBox* RecordList() const;
     std::vector<int> Marks(bool sent) const;
     QString SaveDocument(const QString& name);
+    QString SaveEditedMailing(const QStringList& addresses, const QString& name);
 
     std::unique_ptr<CSettingsSandbox> m_sandbox;
     std::unique_ptr<CTempFolder> m_mailFolder;
@@ -168,6 +169,18 @@ QString TestSendSessions::SaveDocument(const QString& name)
     return m_child->SaveTo(path) ? path : QString();
 }
 
+// A mailing to addresses saved as name, then edited by typing into the subject: an edited
+// document is not saved behind the user's back, so the journal keeps the run's marks. The path,
+// or empty when it could not be saved.
+QString TestSendSessions::SaveEditedMailing(const QStringList& addresses, const QString& name)
+{
+    RecordList()->SetRecords(Records(addresses));
+    const QString path = SaveDocument(name);
+    if (!path.isEmpty())
+        QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
+    return path;
+}
+
 bool TestSendSessions::StartServer(const char* dataDelay, bool pipelining)
 {
     // The server answers DATA after a moment, so sessions that deliver at once overlap there.
@@ -211,11 +224,8 @@ void TestSendSessions::FourConnectionsDeliverEveryRecordOnceAndJournalEveryMark(
     QVERIFY(StartServer());
     QVERIFY(WriteInt(settings::kConnections, 4));
     const QStringList addresses = Addresses(12);
-    RecordList()->SetRecords(Records(addresses));
-    const QString path = SaveDocument(QStringLiteral("sessions.qlr"));
+    const QString path = SaveEditedMailing(addresses, QStringLiteral("sessions.qlr"));
     QVERIFY(!path.isEmpty());
-    // An edited document is not saved behind the user's back: the journal keeps the marks.
-    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
     QVERIFY(m_child->Document()->IsModified());
     const std::string subjectLine = "Subject: " + m_child->Document()->Subject() + "\r\n";
     CModalResponder responder;
@@ -259,10 +269,8 @@ void TestSendSessions::StopAtPromptLetsTheRecordsInFlightFinishAndTakesNoMore()
     QVERIFY(WriteInt(settings::kConnections, 4));
     // The server refuses the third record's address at once, while the others are in flight.
     const QStringList addresses = Addresses(12, 3);
-    RecordList()->SetRecords(Records(addresses));
-    const QString path = SaveDocument(QStringLiteral("stop.qlr"));
+    const QString path = SaveEditedMailing(addresses, QStringLiteral("stop.qlr"));
     QVERIFY(!path.isEmpty());
-    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
     CModalResponder responder(CModalResponder::Prompt::No);
     responder.mainWindow = m_frame.get();
 
@@ -296,10 +304,8 @@ void TestSendSessions::AbortEndsEverySessionAndLeavesOnlyTheRecordsInFlightUncer
     QVERIFY(StartServer("0.5"));
     QVERIFY(WriteInt(settings::kConnections, 4));
     const QStringList addresses = Addresses(16);
-    RecordList()->SetRecords(Records(addresses));
-    const QString path = SaveDocument(QStringLiteral("abort.qlr"));
+    const QString path = SaveEditedMailing(addresses, QStringLiteral("abort.qlr"));
     QVERIFY(!path.isEmpty());
-    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
     CModalResponder responder;
     responder.mainWindow = m_frame.get();
 
@@ -420,10 +426,8 @@ void TestSendSessions::KeptSessionSendingAheadMarksEachRecordItMailed()
     QVERIFY(StartServer("0.02", true));
     QVERIFY(WriteInt(settings::kMailsPerConnection, 10));
     const QStringList addresses = Addresses(12, 5);
-    RecordList()->SetRecords(Records(addresses));
-    const QString path = SaveDocument(QStringLiteral("ahead.qlr"));
+    const QString path = SaveEditedMailing(addresses, QStringLiteral("ahead.qlr"));
     QVERIFY(!path.isEmpty());
-    QTest::keyClicks(m_child->Panes().message->SubjectEdit(), QStringLiteral("!"));
     CModalResponder responder(CModalResponder::Prompt::Yes);
     responder.mainWindow = m_frame.get();
 
