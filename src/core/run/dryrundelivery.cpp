@@ -1,8 +1,9 @@
 #include "run/dryrundelivery.h"
 
+#include "text/decimal.h"
+
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <string_view>
 #include <vector>
@@ -29,9 +30,9 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     const ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
                                                         mail.subject, mail.body, mail.attachments, now, host, false,
                                                         &mail.extras);
-    char name[32];
-    std::snprintf(name, sizeof name, "/%05lu.eml", m_count + 1);
-    const std::string path = m_folder + name;
+    std::string path = m_folder + "/";
+    AppendDecimal(path, static_cast<long long>(m_count + 1), 5, '0');
+    path += ".eml";
     if (beforeData && !beforeData()) {
         if (error)
             *error = "the attempt could not be recorded";
