@@ -19,30 +19,42 @@ bool HasBreakBlank(std::string_view piece)
            std::memchr(piece.data(), '\t', piece.size()) != nullptr;
 }
 
-// Byte offsets where the characters of `piece` start, then the piece's end: the formatter counts
-// characters, so a line of Greek or Chinese is as wide as a line of Latin letters.
-std::vector<std::size_t> CharacterStarts(std::string_view piece)
-{
-    std::vector<std::size_t> starts;
-    starts.reserve(piece.size() + 1);
-    for (std::size_t position = 0; position < piece.size();) {
-        starts.push_back(position);
-        (void)DecodeCharacter(piece, position);
+// Where the characters of `piece` start, by their index: the formatter counts characters, so a
+// line of Greek or Chinese is as wide as a line of Latin letters. An ASCII piece, the usual one,
+// has a character per byte and needs no table.
+class CCharacterStarts {
+public:
+    explicit CCharacterStarts(std::string_view piece) : m_count(piece.size())
+    {
+        if (IsAscii(piece))
+            return;
+        m_starts.reserve(piece.size() + 1);
+        for (std::size_t position = 0; position < piece.size();) {
+            m_starts.push_back(position);
+            (void)DecodeCharacter(piece, position);
+        }
+        m_count = m_starts.size();
+        m_starts.push_back(piece.size());
     }
-    starts.push_back(piece.size());
-    return starts;
-}
 
-void AppendCharacters(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t from,
-                      std::size_t to, std::string& result)
+    std::size_t Count() const { return m_count; }
+    // The byte offset of character `index`; Count() gives the piece's end.
+    std::size_t operator[](std::size_t index) const { return m_starts.empty() ? index : m_starts[index]; }
+
+private:
+    std::size_t m_count;
+    std::vector<std::size_t> m_starts;  // then the piece's end; empty for an ASCII piece
+};
+
+void AppendCharacters(std::string_view piece, const CCharacterStarts& starts, std::size_t from, std::size_t to,
+                      std::string& result)
 {
     result.append(piece.data() + starts[from], starts[to] - starts[from]);
 }
 
-void AppendChunks(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t width,
-                  std::string& result)
+void AppendChunks(std::string_view piece, const CCharacterStarts& starts, std::size_t width, std::string& result)
 {
-    const std::size_t count = starts.size() - 1;
+    const std::size_t count = starts.Count();
     for (std::size_t p = 0; p < count; p += width) {
         AppendCharacters(piece, starts, p, p + width < count ? p + width : count, result);
         result += '\n';
@@ -52,9 +64,9 @@ void AppendChunks(std::string_view piece, const std::vector<std::size_t>& starts
 // The backward search from `width` stops at the first blank; a break at j consumes j + 1
 // characters and leaves no blank in the next piece's first width - j characters, so the total
 // search work stays proportional to the piece.
-void Wrap(std::string_view piece, const std::vector<std::size_t>& starts, std::size_t width, std::string& result)
+void Wrap(std::string_view piece, const CCharacterStarts& starts, std::size_t width, std::string& result)
 {
-    const std::size_t count = starts.size() - 1;
+    const std::size_t count = starts.Count();
     std::size_t p = 0;
     while (count - p > width) {
         std::size_t j = width;
@@ -77,7 +89,7 @@ void Wrap(std::string_view piece, const std::vector<std::size_t>& starts, std::s
 // A piece is one line including its LF, or the last stretch without one.
 void FormatLongPiece(std::string_view piece, std::size_t width, std::string& result)
 {
-    const std::vector<std::size_t> starts = CharacterStarts(piece);
+    const CCharacterStarts starts(piece);
     if (HasBreakBlank(piece))
         Wrap(piece, starts, width, result);
     else
