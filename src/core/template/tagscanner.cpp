@@ -373,8 +373,7 @@ private:
     {
         if (m_fields == nullptr)
             return nullptr;
-        m_key.assign(name.data(), name.size());
-        const auto it = m_fields->find(m_key);
+        const auto it = m_fields->find(name);
         return it == m_fields->end() ? nullptr : &it->second;
     }
 
@@ -403,7 +402,6 @@ private:
     CAttachmentList& m_attachments;
     std::string& m_output;
     ValueEscaper m_escape;
-    std::string m_key;       // reused so that lookups of long names do not allocate each time
     std::string m_fileBytes; // reused buffer for file contents
 };
 
