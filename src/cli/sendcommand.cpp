@@ -232,6 +232,7 @@ int RunSend(const std::vector<std::string>& args)
         PrintError(error);
         return kExitUsage;
     }
+    journal.SetSynced(!dryRunFolder);
     const auto giveUp = [&journal] {
         journal.Discard();
         return kExitUsage;

@@ -337,7 +337,7 @@ bool CMarkJournal::Sync()
     if (m_fd < 0)
         return false;
     m_lastSync = std::chrono::steady_clock::now();
-    if (::fdatasync(m_fd) == 0)
+    if (!m_synced || ::fdatasync(m_fd) == 0)
         return true;
     m_lastError = SystemError(m_path);
     return false;

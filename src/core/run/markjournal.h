@@ -76,6 +76,12 @@ public:
     // Forces the entries written so far to the disk.
     [[nodiscard]] bool Sync();
 
+    // Whether Append, Sync and Close force the entries to the disk; on by default. A run into a
+    // folder turns it off: its marks need only survive a killed process, which each entry's
+    // write already gives, since after a crash of the machine the run can simply be made again
+    // (nothing of it left the machine).
+    void SetSynced(bool synced) { m_synced = synced; }
+
     // Syncs and closes; the file stays.
     void Close();
     // Closes, and removes the file when Open created it and nothing was appended since: for a
@@ -97,6 +103,7 @@ private:
     std::string m_lastError;
     bool m_created = false;
     bool m_written = false;
+    bool m_synced = true;
     std::chrono::steady_clock::time_point m_lastSync;
 };
 

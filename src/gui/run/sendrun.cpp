@@ -307,6 +307,7 @@ bool CSendRun::OpenJournal()
         m_bJournalFailed = true;
         return false;
     }
+    m_journal.SetSynced(!m_bToFolder);
     return true;
 }
 
