@@ -16,14 +16,16 @@ bool LookupDesktopPassword(const std::string& user, std::string* secret, std::st
     static CSharedLibrary library(QUILLERY_LIBSECRET_SONAME);
     auto* const lookup = library.Find<decltype(secret_password_lookup_sync)>("secret_password_lookup_sync", error);
     auto* const release = library.Find<decltype(secret_password_free)>("secret_password_free", error);
-    if (!lookup || !release)
+    // glib comes with libsecret: the program itself need not load it at start-up.
+    auto* const freeError = library.Find<decltype(g_error_free)>("g_error_free", error);
+    if (!lookup || !release || !freeError)
         return false;
     const std::string key = "SMTP " + user;
     GError* failure = nullptr;
     gchar* found = lookup(&schema, nullptr, &failure, "user", key.c_str(), "server", "Quillery", nullptr);
     if (failure) {
         *error = failure->message ? failure->message : "the secret service failed";
-        g_error_free(failure);
+        freeError(failure);
         return false;
     }
     secret->clear();
