@@ -143,6 +143,13 @@ bool CSettingsStore::WriteInt(std::string_view section, std::string_view key, in
 
 bool CSettingsStore::WriteString(std::string_view section, std::string_view key, std::string_view value,
                                  std::string* error) const {
+    // A run writes back every setting it reads: a key that already holds the value costs one
+    // plain read, not the lock, the folders and a second read.
+    const CIniText current = Snapshot();
+    if (!current.Text().empty()) {
+        CIniText changed = current;
+        if (changed.Set(section, key, value) && changed.Text() == current.Text()) return true;
+    }
     bool refused = false;
     const bool written = Update(
         [&](CIniText& text) {

@@ -80,9 +80,12 @@ TEST(SettingsStore, WritingTheStoredValueLeavesTheFileAlone) {
         struct stat info {};
         return stat(store.Path().c_str(), &info) == 0 ? info.st_nlink : 0;
     };
+    // Nor does it take the lock, whose file would come back.
+    ASSERT_EQ(unlink((store.Path() + ".lock").c_str()), 0);
     ASSERT_TRUE(store.WriteInt("Send Options", "Retry Count", 3));
     ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", "3"));
     EXPECT_EQ(links(), 2u);
+    EXPECT_NE(access((store.Path() + ".lock").c_str(), F_OK), 0);
     ASSERT_TRUE(store.WriteString("Send Options", "Retry Count", " 3"));
     EXPECT_EQ(links(), 1u);
     EXPECT_EQ(FileText(store.Path()), "[Send Options]\nRetry Count=\" 3\"\n");
