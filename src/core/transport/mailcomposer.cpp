@@ -85,6 +85,15 @@ void CMailComposer::ReadFile(int fd, const struct stat& info) {
     m_fileLength = used;
 }
 
+bool CMailComposer::FileIdentity::operator==(const FileIdentity& other) const {
+    return device == other.device && inode == other.inode && size == other.size &&
+           SameStamp(modified, other.modified) && SameStamp(changed, other.changed);
+}
+
+CMailComposer::FileIdentity CMailComposer::Identity(const struct stat& info) {
+    return FileIdentity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
+}
+
 CMailComposer::EncodedPart* CMailComposer::FindPart(const std::string& path) {
     for (const std::unique_ptr<EncodedPart>& part : m_parts) {
         if (part->path == path) return part.get();
@@ -115,25 +124,22 @@ void CMailComposer::AppendLines(const std::string& lines, bool byReference) {
 }
 
 bool CMailComposer::AppendAttachment(const std::string& path, bool byReference) {
+    EncodedPart* part = FindPart(path);
+    // Kept lines stand while the file keeps its identity: one stat, no open. A file made
+    // unreadable has a new change time, so it is opened below, and refused there.
+    struct stat info {};
+    if (part && ::stat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && part->identity == Identity(info)) {
+        part->used = true;
+        AppendLines(part->lines, byReference);
+        return true;
+    }
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (fd < 0) return false;
-    struct stat info {};
     if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         ::close(fd);
         return false;
     }
-    const FileIdentity identity{info.st_dev, info.st_ino, info.st_size, info.st_mtim, info.st_ctim};
-    EncodedPart* part = FindPart(path);
-    if (part) {
-        const FileIdentity& kept = part->identity;
-        if (kept.device == identity.device && kept.inode == identity.inode && kept.size == identity.size &&
-            SameStamp(kept.modified, identity.modified) && SameStamp(kept.changed, identity.changed)) {
-            ::close(fd);
-            part->used = true;
-            AppendLines(part->lines, byReference);
-            return true;
-        }
-    }
+    const FileIdentity identity = Identity(info);
 
     // Taken before the read: a change after this moment gets a later time stamp than one
     // settleTime before it, so a file last changed that long ago can be told from its next state.

@@ -22,7 +22,7 @@ class CTransportHost;
 //
 // The base64 lines of the last multipart mail's attachments are kept too (8 MB at most in all),
 // keyed by path and the file's identity (device, inode, size, modification and change times to
-// the nanosecond). Every composition still opens and checks each file; a file whose identity
+// the nanosecond). Every composition still checks each file's identity; a file whose identity
 // changed is read and encoded afresh, and so is one changed less than `settleTime` before it was
 // read, since a second change within the file system's time-stamp step would leave its identity
 // as it was (two seconds by default, the coarsest step in use). What a composition returns is
@@ -65,7 +65,9 @@ private:
         off_t size = 0;
         timespec modified{};
         timespec changed{};
+        bool operator==(const FileIdentity& other) const;
     };
+    static FileIdentity Identity(const struct stat& info);
     struct EncodedPart {
         std::string path;
         FileIdentity identity;
