@@ -8,6 +8,9 @@
 
 namespace {
 
+// The preparer gives m_fields every field name once and then only changes the values.
+constexpr auto kFixedKeys = CTemplateExpander::FieldKeys::Fixed;
+
 CTemplateExpander MakeExpander(CTemplateFileSource* files)
 {
     return files ? CTemplateExpander(*files) : CTemplateExpander();
@@ -35,19 +38,19 @@ CMailPreparer::CMailPreparer(std::string subjectTemplate, std::string bodyTempla
         for (const std::string& name : m_fieldNames)
             m_fields[name];
         // The subject's set-up holds for the whole run; only its expansion is per record.
-        m_subjectExpander.SetTemplate(m_subjectTemplate, kSubjectWidth, m_fields);
+        m_subjectExpander.SetTemplate(m_subjectTemplate, kSubjectWidth, m_fields, kFixedKeys);
     }
     // The body's too; the expander reads the template where it lies instead of copying it.
-    m_bodyExpander.UseTemplate(m_bodyTemplate, m_charsPerLine, m_fields);
+    m_bodyExpander.UseTemplate(m_bodyTemplate, m_charsPerLine, m_fields, kFixedKeys);
 }
 
 void CMailPreparer::UseBodyTemplate(const std::string& bodyTemplate)
 {
     m_bodyTemplate = std::string();
-    m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields);
+    m_bodyExpander.UseTemplate(bodyTemplate, m_charsPerLine, m_fields, kFixedKeys);
     m_pBodyTemplate = &bodyTemplate;
     if (m_bHtmlPart)
-        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields, kFixedKeys);
 }
 
 void CMailPreparer::SetHtmlPart(bool on)
@@ -55,7 +58,7 @@ void CMailPreparer::SetHtmlPart(bool on)
     m_bHtmlPart = on;
     if (on) {
         // Markdown joins and breaks lines itself, so the HTML text is not formatted to a width.
-        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields);
+        m_htmlExpander.UseTemplate(*m_pBodyTemplate, 0, m_fields, kFixedKeys);
         m_htmlExpander.SetValueEscaper(AppendMarkdownLiteral);
     }
 }
@@ -68,7 +71,7 @@ void CMailPreparer::SetHeaderTemplates(std::string cc, std::string bcc, std::str
     m_headerTemplates.reserve(3);
     for (std::string* text : {&cc, &bcc, &replyTo}) {
         HeaderTemplate& header = m_headerTemplates.emplace_back(HeaderTemplate{std::move(*text), MakeExpander(m_pFiles)});
-        header.expander.SetTemplate(header.text, kSubjectWidth, m_fields);
+        header.expander.SetTemplate(header.text, kSubjectWidth, m_fields, kFixedKeys);
     }
 }
 

@@ -81,9 +81,9 @@ std::string TrimmedPath(std::string_view path)
 class CScan {
 public:
     CScan(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-          CAttachmentList& attachments, std::string& output, ValueEscaper escape)
+          CAttachmentList& attachments, std::string& output, ValueEscaper escape, ScanPlan* plan)
         : m_text(text), m_fields(fields), m_files(files), m_attachments(attachments), m_output(output),
-          m_escape(escape)
+          m_escape(escape), m_plan(plan)
     {
     }
 
@@ -94,11 +94,11 @@ public:
         while (i < n) {
             const void* found = std::memchr(m_text.data() + i, '<', n - i);
             if (found == nullptr) {
-                m_output.append(m_text.data() + i, n - i);
+                Literal(i, n - i);
                 return;
             }
             const std::size_t s = static_cast<std::size_t>(static_cast<const char*>(found) - m_text.data());
-            m_output.append(m_text.data() + i, s - i);
+            Literal(i, s - i);
             i = ExpandTagAt(s);
         }
     }
@@ -108,17 +108,22 @@ private:
     std::size_t ExpandTagAt(std::size_t s)
     {
         const std::string_view here = m_text.substr(s);
+        if (here.starts_with(kFieldOpening))
+            return ExpandField(s);
+        // Every other tag's output depends on files or on a condition, not on the values alone.
+        const bool other = here.starts_with(kIfOpening) || here.starts_with(kFileOpening) ||
+                           here.starts_with(kAttachOpening) || here.starts_with(kAttachFieldOpening);
+        if (other && m_plan)
+            m_plan->replayable = false;
         if (here.starts_with(kIfOpening))
             return ExpandConditional(s);
         if (here.starts_with(kFileOpening))
             return ExpandFile(s);
-        if (here.starts_with(kFieldOpening))
-            return ExpandField(s);
         if (here.starts_with(kAttachOpening))
             return ExpandAttachment(s);
         if (here.starts_with(kAttachFieldOpening))
             return ExpandFieldAttachment(s);
-        m_output += '<';
+        Literal(s, 1);
         return s + 1;
     }
 
@@ -316,14 +321,27 @@ private:
     std::size_t CopyThrough(std::size_t s, std::size_t k)
     {
         const std::size_t last = std::min(k, m_text.size() - 1);
-        m_output.append(m_text.data() + s, last - s + 1);
+        Literal(s, last - s + 1);
         return k + 1;
     }
 
     std::size_t CopyRest(std::size_t s)
     {
-        m_output.append(m_text.data() + s, m_text.size() - s);
+        Literal(s, m_text.size() - s);
         return kEnd;
+    }
+
+    // A stretch of the text goes to the output as it stands.
+    void Literal(std::size_t from, std::size_t length)
+    {
+        m_output.append(m_text.data() + from, length);
+        if (!m_plan || length == 0)
+            return;
+        std::vector<ScanPlan::Step>& steps = m_plan->steps;
+        if (!steps.empty() && !steps.back().value && steps.back().from + steps.back().length == from)
+            steps.back().length += length;
+        else
+            steps.push_back({from, length, nullptr});
     }
 
     // The byte at `p`, or -1 past the end.
@@ -381,6 +399,8 @@ private:
     // UTF-8 the rest of the mail is in.
     void AppendValue(const std::string& value)
     {
+        if (m_plan)
+            m_plan->steps.push_back({0, 0, &value});
         if (m_escape)
             m_escape(value, m_output);
         else
@@ -402,13 +422,26 @@ private:
     CAttachmentList& m_attachments;
     std::string& m_output;
     ValueEscaper m_escape;
+    ScanPlan* m_plan;
     std::string m_fileBytes; // reused buffer for file contents
 };
 
 } // namespace
 
 void ScanTags(std::string_view text, const FieldMap* fields, CTemplateFileSource& files,
-              CAttachmentList& attachments, std::string& output, ValueEscaper escape)
+              CAttachmentList& attachments, std::string& output, ValueEscaper escape, ScanPlan* plan)
 {
-    CScan(text, fields, files, attachments, output, escape).Run();
+    CScan(text, fields, files, attachments, output, escape, plan).Run();
+}
+
+void ReplayScan(const ScanPlan& plan, std::string_view text, std::string& output, ValueEscaper escape)
+{
+    for (const ScanPlan::Step& step : plan.steps) {
+        if (!step.value)
+            output.append(text.data() + step.from, step.length);
+        else if (escape)
+            escape(*step.value, output);
+        else
+            output.append(*step.value);
+    }
 }

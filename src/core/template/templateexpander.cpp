@@ -14,22 +14,40 @@ CTemplateExpander::CTemplateExpander(CTemplateFileSource& files)
 {
 }
 
-void CTemplateExpander::SetTemplate(const std::string& templateText, int width, const FieldMap& fields)
+void CTemplateExpander::SetTemplate(const std::string& templateText, int width, const FieldMap& fields,
+                                    FieldKeys keys)
 {
     m_strTemplate = templateText;
     m_pUsedTemplate = nullptr;
     m_nWidth = width;
     m_pFields = &fields;
+    m_keys = keys;
+    m_plan.reset();
     m_strResult.clear();
 }
 
-void CTemplateExpander::UseTemplate(const std::string& templateText, int width, const FieldMap& fields)
+void CTemplateExpander::UseTemplate(const std::string& templateText, int width, const FieldMap& fields,
+                                    FieldKeys keys)
 {
     m_strTemplate = std::string();
     m_pUsedTemplate = &templateText;
     m_nWidth = width;
     m_pFields = &fields;
+    m_keys = keys;
+    m_plan.reset();
     m_strResult.clear();
+}
+
+void CTemplateExpander::Scan(std::string& output)
+{
+    if (m_plan && m_plan->replayable) {
+        ReplayScan(*m_plan, Template(), output, m_escape);
+        return;
+    }
+    ScanPlan* record = nullptr;
+    if (m_keys == FieldKeys::Fixed && !m_plan)
+        record = &m_plan.emplace();
+    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, output, m_escape, record);
 }
 
 void CTemplateExpander::ClearResult()
@@ -41,7 +59,7 @@ void CTemplateExpander::Expand()
 {
     m_attachments.Clear();
     m_strScanned.clear();
-    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, m_strScanned, m_escape);
+    Scan(m_strScanned);
     m_strResult.clear();
     FormatLines(m_strScanned, m_nWidth, m_strResult);
 }
@@ -54,7 +72,7 @@ void CTemplateExpander::ExpandInto(std::string& result)
     // Most of a body is plain text that passes through: room for that much spares the copies of
     // a string grown step by step, each of which a large body would pay in full.
     result.reserve(Template().size());
-    ScanTags(Template(), m_pFields, *m_pFiles, m_attachments, result, m_escape);
+    Scan(result);
     if (FormatLinesLeavesUnchanged(result, m_nWidth))
         return;
     m_strScanned.clear();

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "records/fieldmap.h"
@@ -22,16 +23,28 @@ public:
     // Files named by tags come from `files`, which must outlive the expander (not owned).
     explicit CTemplateExpander(CTemplateFileSource& files);
 
+    // How the caller changes the field map between expansions.
+    enum class FieldKeys {
+        MayChange,  // in any way
+        // Only the values (as BuildFieldMap does): a template of field tags alone is then
+        // scanned once and each further expansion replays that scan (ScanPlan).
+        Fixed,
+    };
+
     // Stores the template, the line width and a reference to `fields` (not owned, read only;
-    // the caller may refill it between expansions), and empties the result. A width below 1
-    // turns line formatting off.
-    void SetTemplate(const std::string& templateText, int width, const FieldMap& fields);
-    void SetTemplate(const std::string& templateText, int width, FieldMap&& fields) = delete;
+    // the caller may refill it between expansions, as `keys` says), and empties the result. A
+    // width below 1 turns line formatting off.
+    void SetTemplate(const std::string& templateText, int width, const FieldMap& fields,
+                     FieldKeys keys = FieldKeys::MayChange);
+    void SetTemplate(const std::string& templateText, int width, FieldMap&& fields,
+                     FieldKeys keys = FieldKeys::MayChange) = delete;
 
     // Like SetTemplate, but keeps a reference to `templateText` instead of a copy, so a large
     // body is held once: it must stay alive and unchanged while the expander uses it.
-    void UseTemplate(const std::string& templateText, int width, const FieldMap& fields);
-    void UseTemplate(std::string&& templateText, int width, const FieldMap& fields) = delete;
+    void UseTemplate(const std::string& templateText, int width, const FieldMap& fields,
+                     FieldKeys keys = FieldKeys::MayChange);
+    void UseTemplate(std::string&& templateText, int width, const FieldMap& fields,
+                     FieldKeys keys = FieldKeys::MayChange) = delete;
 
     void ClearResult();
 
@@ -63,8 +76,12 @@ private:
     std::string m_strResult;
     std::string m_strScanned; // kept between expansions to reuse its capacity
     const FieldMap* m_pFields = nullptr;
+    FieldKeys m_keys = FieldKeys::MayChange;
+    std::optional<ScanPlan> m_plan;  // the first scan's, with FieldKeys::Fixed
     CAttachmentList m_attachments;
     ValueEscaper m_escape = nullptr;
 
     const std::string& Template() const { return m_pUsedTemplate ? *m_pUsedTemplate : m_strTemplate; }
+    // ScanTags into `output`, or the replay of its plan.
+    void Scan(std::string& output);
 };

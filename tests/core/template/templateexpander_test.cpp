@@ -112,3 +112,75 @@ TEST(TemplateExpander, FormatsInsertedTextAtTheGivenWidth)
 }
 
 } // namespace
+
+namespace {
+
+// With fixed field keys the expander scans a template once and replays that scan for the next
+// records: what it gives must be what a fresh expander gives, record after record, for every
+// kind of template (one with a file, an attachment or a condition is scanned each time).
+TEST(TemplateExpander, FixedKeysGiveWhatAFreshScanGives)
+{
+    const char* const templates[] = {
+        "Dear <%FIELD_Name%>, from <%FIELD_City%>.\r\n<%FIELD_Name%>",
+        "<%FIELD_Name%><%FIELD_Name%> a < b <%FIELD_Nope%> <% FIELD_Name%> <%Field_Name%>",
+        "tag without end <%FIELD_Name",
+        "<%FIELD_%> <%FIELD_Name %> <<%FIELD_City%>>",
+        "<%FILE note.txt %> and <%FIELD_Name%>",
+        "<%IF Name = \"Ann\" TEXT \"hello\" %> <%FIELD_City%>",
+        "<%ATTACH \"note.txt\" %><%FIELD_Name%>",
+        "<%ATTACH FIELD Files %><%FIELD_Name%>",
+        "",
+        "no tags at all, a long line that the formatter breaks at the given width of twenty",
+    };
+    const std::vector<FieldMap> records = {
+        {{"Name", "Ann"}, {"City", "Rome"}, {"Files", "note.txt"}},
+        {{"Name", ""}, {"City", "<%FIELD_Name%>"}, {"Files", ""}},
+        {{"Name", "Bob the builder with a long name"}, {"City", "Zo\xC3\xAB"}, {"Files", "gone.txt"}},
+    };
+    CMemoryFileSource files;
+    files.SetFile("note.txt", "a note");
+    for (const char* text : templates) {
+        SCOPED_TRACE(text);
+        const std::string body = text;
+        FieldMap fields = records[0];
+        CTemplateExpander fixed(files);
+        fixed.UseTemplate(body, 20, fields, CTemplateExpander::FieldKeys::Fixed);
+        for (int round = 0; round < 2; ++round) {
+            for (const FieldMap& record : records) {
+                for (const auto& [name, value] : record)
+                    fields[name] = value;
+                CTemplateExpander fresh(files);
+                fresh.SetTemplate(body, 20, fields);
+                fresh.Expand();
+                std::string replayed;
+                fixed.ExpandInto(replayed);
+                EXPECT_EQ(replayed, fresh.GetResult());
+                ASSERT_EQ(fixed.GetAttachments().GetCount(), fresh.GetAttachments().GetCount());
+                EXPECT_EQ(fixed.GetAttachments().GetMissing(), fresh.GetAttachments().GetMissing());
+            }
+        }
+    }
+}
+
+// A value escaper applies to the values a replayed scan inserts as it does to a fresh scan's.
+TEST(TemplateExpander, ReplayedScanEscapesTheValues)
+{
+    FieldMap fields = {{"Name", "a*b"}};
+    CMemoryFileSource files;
+    CTemplateExpander expander(files);
+    const std::string body = "*<%FIELD_Name%>*";
+    expander.UseTemplate(body, 0, fields, CTemplateExpander::FieldKeys::Fixed);
+    expander.SetValueEscaper([](std::string_view value, std::string& output) {
+        output += '[';
+        output.append(value);
+        output += ']';
+    });
+    std::string result;
+    expander.ExpandInto(result);
+    EXPECT_EQ(result, "*[a*b]*");
+    fields["Name"] = "c";
+    expander.ExpandInto(result);
+    EXPECT_EQ(result, "*[c]*");
+}
+
+}  // namespace
