@@ -27,10 +27,11 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     }
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
     // The body is written from the mail itself, not from a copy of it inside the composed text.
-    const ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
+    ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
                                                         mail.subject, mail.body, mail.attachments, now, host, false,
                                                         &mail.extras);
-    std::string path = m_folder + "/";
+    std::string& path = m_path;
+    path.assign(m_folder).append("/");
     AppendDecimal(path, static_cast<long long>(m_count + 1), 5, '0');
     path += ".eml";
     if (beforeData && !beforeData()) {
@@ -43,7 +44,7 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     // and a sync per mail would cost more than composing it.
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
     bool written = fd >= 0;
-    std::vector<std::string_view> parts = pieces.pieces;
+    std::vector<std::string_view>& parts = pieces.pieces;
     std::size_t first = 0;  // the first part not yet written whole
     while (written) {
         while (first < parts.size() && parts[first].empty())

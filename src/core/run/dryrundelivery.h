@@ -28,4 +28,5 @@ private:
     std::string m_standardText;
     CMailComposer m_composer;  // reuses its buffers and the encoded attachments across mails
     unsigned long m_count = 0;
+    std::string m_path;  // of the file being written, its buffer kept
 };

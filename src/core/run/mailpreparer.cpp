@@ -81,9 +81,7 @@ std::string CMailPreparer::ExpandHeader(HeaderTemplate& header)
     if (header.text.empty())
         return value;
     if (m_fieldMode) {
-        header.expander.ClearResult();
-        header.expander.Expand();
-        value = header.expander.GetResult();
+        header.expander.ExpandInto(value);
     } else {
         value = header.text;
     }
@@ -100,9 +98,7 @@ void CMailPreparer::Prepare(const std::string& recordText, PreparedMail& mail)
 {
     if (m_fieldMode) {
         BuildFieldMap(m_fields, m_fieldNames, recordText, m_separator);
-        m_subjectExpander.ClearResult();
-        m_subjectExpander.Expand();
-        mail.subject = m_subjectExpander.GetResult();
+        m_subjectExpander.ExpandInto(mail.subject);
         m_bodyExpander.ExpandInto(mail.body);
         const auto email = m_fields.find(m_emailField);
         mail.address = email == m_fields.end() ? std::string() : email->second;

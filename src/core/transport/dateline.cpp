@@ -41,12 +41,21 @@ std::string FormatZoneOffset(long secondsEastOfUtc) {
 }
 
 std::string FormatDateLine(std::time_t when) {
+    std::string line;
+    AppendDateLine(line, when);
+    return line;
+}
+
+void AppendDateLine(std::string& out, std::time_t when) {
     // The mails of a run mostly share their second: the line of the last one is kept for them.
     static std::time_t lastWhen = 0;
     static std::string lastLine;
     const std::lock_guard<std::mutex> lock(dateGuard);
     // localtime_r need not look at TZ again; a changed TZ counts from the next mail.
-    if (!ReadZoneWhenChanged() && !lastLine.empty() && when == lastWhen) return lastLine;
+    if (!ReadZoneWhenChanged() && !lastLine.empty() && when == lastWhen) {
+        out += lastLine;
+        return;
+    }
     std::tm local{};
     localtime_r(&when, &local);
     char line[96];
@@ -55,5 +64,5 @@ std::string FormatDateLine(std::time_t when) {
                   local.tm_min, local.tm_sec);
     lastLine = line + FormatZoneOffset(local.tm_gmtoff) + "\r\n";
     lastWhen = when;
-    return lastLine;
+    out += lastLine;
 }

@@ -12,3 +12,5 @@
 // The zone is read on the first call and again whenever TZ has changed since; a change of
 // /etc/localtime while TZ stays unset is seen only by a new process. Safe to call from any thread.
 [[nodiscard]] std::string FormatDateLine(std::time_t when);
+// The same line appended to `out`, which keeps its buffer.
+void AppendDateLine(std::string& out, std::time_t when);

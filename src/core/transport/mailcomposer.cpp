@@ -62,6 +62,16 @@ void AppendLatin1(const std::string& text, std::string& out) {
         out += Utf8ToLatin1(text);
 }
 
+// "Name: value" and CR LF, the value as HeaderValue makes it, built in the mail itself.
+void AppendHeaderLine(std::string& message, std::string_view name, const std::string& value) {
+    message += name;
+    const std::size_t start = message.size();
+    AppendLatin1(value, message);
+    std::replace_if(message.begin() + static_cast<std::ptrdiff_t>(start), message.end(),
+                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    message += "\r\n";
+}
+
 }  // namespace
 
 // Reads the open regular file into m_file: the size fstat gave, and on past it should the file
@@ -223,15 +233,14 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
     m_referencedSize = 0;
     // Without the body the mail is composed for ComposeAroundBody, which views kept lines.
     const bool byReference = body == nullptr;
-    message += FormatDateLine(when);
-    const std::string from = HeaderValue(sender);
-    message += "From: " + from + "\r\n";
-    message += "Sender: " + from + "\r\n";
-    if (!subject.empty()) message += "Subject: " + HeaderValue(subject) + "\r\n";
-    message += "To: " + HeaderValue(recipients) + "\r\n";
+    AppendDateLine(message, when);
+    AppendHeaderLine(message, "From: ", sender);
+    AppendHeaderLine(message, "Sender: ", sender);
+    if (!subject.empty()) AppendHeaderLine(message, "Subject: ", subject);
+    AppendHeaderLine(message, "To: ", recipients);
     // Bcc is left out on purpose: its addresses go only into the envelope.
-    if (extras && !extras->cc.empty()) message += "Cc: " + HeaderValue(extras->cc) + "\r\n";
-    if (extras && !extras->replyTo.empty()) message += "Reply-To: " + HeaderValue(extras->replyTo) + "\r\n";
+    if (extras && !extras->cc.empty()) AppendHeaderLine(message, "Cc: ", extras->cc);
+    if (extras && !extras->replyTo.empty()) AppendHeaderLine(message, "Reply-To: ", extras->replyTo);
     message += "X-Mailer: <Quillery, version 1.0>\r\n";
 
     if (attachments.empty()) {
