@@ -18,6 +18,23 @@ CDryRunDelivery::CDryRunDelivery(std::string folder, std::string sender, MailFor
 {
 }
 
+CDryRunDelivery::~CDryRunDelivery()
+{
+    if (m_folderFd >= 0)
+        ::close(m_folderFd);
+}
+
+int CDryRunDelivery::OpenInFolder(const std::string& name)
+{
+    constexpr int kFlags = O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC;
+    // The folder is looked up once, not again for every file.
+    if (m_folderFd < 0)
+        m_folderFd = ::open(m_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (m_folderFd >= 0)
+        return ::openat(m_folderFd, name.c_str(), kFlags, 0644);
+    return ::open((m_folder + "/" + name).c_str(), kFlags, 0644);
+}
+
 bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error)
 {
     if (const std::string missing = MissingAttachmentError(mail); !missing.empty()) {
@@ -30,10 +47,10 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
                                                         mail.subject, mail.body, mail.attachments, now, host, false,
                                                         &mail.extras);
-    std::string& path = m_path;
-    path.assign(m_folder).append("/");
-    AppendDecimal(path, static_cast<long long>(m_count + 1), 5, '0');
-    path += ".eml";
+    std::string& name = m_name;
+    name.clear();
+    AppendDecimal(name, static_cast<long long>(m_count + 1), 5, '0');
+    name += ".eml";
     if (beforeData && !beforeData()) {
         if (error)
             *error = "the attempt could not be recorded";
@@ -42,7 +59,7 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
 
     // A plain write, not an atomic replacement with a sync: a dry run's files are a preview,
     // and a sync per mail would cost more than composing it.
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0644);
+    const int fd = OpenInFolder(name);
     bool written = fd >= 0;
     std::vector<std::string_view>& parts = pieces.pieces;
     std::size_t first = 0;  // the first part not yet written whole
@@ -71,7 +88,7 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
         written = false;
     if (!written) {
         if (error)
-            *error = path + ": " + std::strerror(savedErrno);
+            *error = m_folder + "/" + name + ": " + std::strerror(savedErrno);
         return false;
     }
     ++m_count;

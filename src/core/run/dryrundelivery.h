@@ -18,9 +18,16 @@ public:
     CDryRunDelivery(std::string folder, std::string sender, MailFormat format = MailFormat::Classic,
                     std::function<std::time_t()> clock = {});
 
+    ~CDryRunDelivery() override;
+    CDryRunDelivery(const CDryRunDelivery&) = delete;
+    CDryRunDelivery& operator=(const CDryRunDelivery&) = delete;
+
     [[nodiscard]] bool Deliver(const PreparedMail& mail, CTransportHost* host, std::string* error) override;
 
 private:
+    // Creates (or empties) the file `name` in the folder for writing; -1 with errno on failure.
+    int OpenInFolder(const std::string& name);
+
     std::string m_folder;
     std::string m_sender;
     MailFormat m_format;
@@ -28,5 +35,6 @@ private:
     std::string m_standardText;
     CMailComposer m_composer;  // reuses its buffers and the encoded attachments across mails
     unsigned long m_count = 0;
-    std::string m_path;  // of the file being written, its buffer kept
+    std::string m_name;  // of the file being written, its buffer kept
+    int m_folderFd = -1;  // the folder, once opened
 };
