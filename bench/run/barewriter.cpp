@@ -1,6 +1,7 @@
 // The bare writer that bench_send.py measures quillery-cli --dry-run against: the same files
 // (DIR/00001.eml, 00002.eml, ...) written from a mail held in memory, one open, write and close
-// each, with nothing prepared, composed or reported.
+// each, with nothing prepared, composed or reported. Each file is created in the folder opened
+// once, as quillery-cli does.
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -25,12 +26,17 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot read %s or bad count\n", argv[3]);
         return 2;
     }
+    const int folderFd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folderFd < 0) {
+        std::perror(folder.c_str());
+        return 1;
+    }
     std::string path;
     for (long i = 1; i <= count; ++i) {
         char name[32];
-        std::snprintf(name, sizeof name, "/%05ld.eml", i);
-        path = folder + name;
-        const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+        std::snprintf(name, sizeof name, "%05ld.eml", i);
+        path = folder + "/" + name;
+        const int fd = ::openat(folderFd, name, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
         if (fd < 0) {
             std::perror(path.c_str());
             return 1;
