@@ -1,6 +1,8 @@
 #include "template/lineformatter.h"
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -96,6 +98,50 @@ void FormatLongPiece(std::string_view piece, std::size_t width, std::string& res
         AppendChunks(piece, starts, width, result);
 }
 
+// A line of `text`: its bytes from `start`, without the LF that ends it when hasBreak.
+struct LineSpan {
+    std::size_t start = 0;
+    std::size_t length = 0;
+    bool hasBreak = false;
+};
+
+// The first line from `from` on with more than `limit` bytes before its LF, or else the stretch
+// after the last LF. The lines that fit, most of a body, are passed over eight bytes at a time
+// rather than with a call per line.
+LineSpan NextLongLine(std::string_view text, std::size_t from, std::size_t limit)
+{
+    const char* const base = text.data();
+    const std::size_t n = text.size();
+    std::size_t lineStart = from;
+    std::size_t i = from;
+    if constexpr (std::endian::native == std::endian::little) {
+        constexpr std::uint64_t kBreaks = 0x0A0A0A0A0A0A0A0AULL;
+        constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+        for (; i + 8 <= n; i += 8) {
+            std::uint64_t word = 0;
+            std::memcpy(&word, base + i, sizeof word);
+            const std::uint64_t x = word ^ kBreaks;
+            // The high bit of each byte that is an LF, and of no other (no carry between bytes).
+            std::uint64_t breaks = ~(((x & kLow7) + kLow7) | x | kLow7);
+            while (breaks != 0) {
+                const std::size_t at = i + static_cast<std::size_t>(std::countr_zero(breaks)) / 8;
+                if (at - lineStart > limit)
+                    return {lineStart, at - lineStart, true};
+                lineStart = at + 1;
+                breaks &= breaks - 1;
+            }
+        }
+    }
+    for (; i < n; ++i) {
+        if (base[i] != '\n')
+            continue;
+        if (i - lineStart > limit)
+            return {lineStart, i - lineStart, true};
+        lineStart = i + 1;
+    }
+    return {lineStart, n - lineStart, false};
+}
+
 } // namespace
 
 void FormatLines(std::string_view text, int width, std::string& result)
@@ -111,27 +157,25 @@ void FormatLines(std::string_view text, int width, std::string& result)
     // Lines that pass unchanged are gathered and appended in one go from `passStart`.
     std::size_t passStart = 0;
     std::size_t pos = 0;
-    const std::size_t n = text.size();
-    while (pos < n) {
-        const char* line = text.data() + pos;
-        const void* lf = std::memchr(line, '\n', n - pos);
-        if (lf == nullptr) {
+    for (;;) {
+        const LineSpan line = NextLongLine(text, pos, w + 1);
+        const std::string_view bytes = text.substr(line.start, line.length);
+        if (!line.hasBreak) {
             // A stretch has at least as many bytes as characters.
-            if (n - pos <= w || CountCharacters(text.substr(pos)) <= w)
+            if (line.length <= w || CountCharacters(bytes) <= w)
                 break;
-            result.append(text.data() + passStart, pos - passStart);
-            FormatLongPiece(text.substr(pos), w, result);
+            result.append(text.data() + passStart, line.start - passStart);
+            FormatLongPiece(bytes, w, result);
             return;
         }
-        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - line);
-        if (k > w + 1 && CountCharacters(text.substr(pos, k)) > w + 1) {
-            result.append(text.data() + passStart, pos - passStart);
-            FormatLongPiece(text.substr(pos, k + 1), w, result);
-            passStart = pos + k + 1;
+        if (CountCharacters(bytes) > w + 1) {
+            result.append(text.data() + passStart, line.start - passStart);
+            FormatLongPiece(text.substr(line.start, line.length + 1), w, result);
+            passStart = line.start + line.length + 1;
         }
-        pos += k + 1;
+        pos = line.start + line.length + 1;
     }
-    result.append(text.data() + passStart, n - passStart);
+    result.append(text.data() + passStart, text.size() - passStart);
 }
 
 bool FormatLinesLeavesUnchanged(std::string_view text, int width)
@@ -140,16 +184,14 @@ bool FormatLinesLeavesUnchanged(std::string_view text, int width)
         return true;
     const std::size_t w = static_cast<std::size_t>(width);
     std::size_t pos = 0;
-    const std::size_t n = text.size();
-    while (pos < n) {
-        const void* lf = std::memchr(text.data() + pos, '\n', n - pos);
-        if (lf == nullptr)
-            return n - pos <= w || CountCharacters(text.substr(pos)) <= w;
-        const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(lf) - (text.data() + pos));
+    for (;;) {
+        const LineSpan line = NextLongLine(text, pos, w + 1);
         // Widths count characters; the byte count is only the quick answer.
-        if (k > w + 1 && CountCharacters(text.substr(pos, k)) > w + 1)
+        const std::string_view bytes = text.substr(line.start, line.length);
+        if (!line.hasBreak)
+            return line.length <= w || CountCharacters(bytes) <= w;
+        if (CountCharacters(bytes) > w + 1)
             return false;
-        pos += k + 1;
+        pos = line.start + line.length + 1;
     }
-    return true;
 }

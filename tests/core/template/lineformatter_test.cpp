@@ -89,6 +89,14 @@ TEST(LineFormatter, LosesNoTextAndBoundsEveryLine)
         SCOPED_TRACE(::testing::Message() << "width " << width << " text '" << text << "'");
         ASSERT_EQ(FormatLinesLeavesUnchanged(text, width), out == text);
         ASSERT_EQ(strip(out), strip(text));
+        // Each line is formatted on its own, wherever the scan for line ends lands in the text.
+        std::string byLine;
+        for (std::size_t start = 0; start < text.size();) {
+            const std::size_t end = std::min(text.find('\n', start), text.size() - 1);
+            byLine += Format(text.substr(start, end - start + 1), width);
+            start = end + 1;
+        }
+        ASSERT_EQ(out, byLine);
         std::size_t lineStart = 0;
         for (std::size_t i = 0; i <= out.size(); ++i) {
             if (i == out.size() || out[i] == '\n') {
