@@ -8,7 +8,8 @@ N plain mails (2 KB body, 10 field tags, 5 fields) and N mails with a 100 KB att
 quillery-cli send and send --dry-run of each, and the bare client (bench_bare_smtp_client) with a
 mail composed in advance, each with one connection per mail, and prints mails/s, CPU time per
 mail and peak memory. With --repeat R each run is made R times, the bare client and quillery-cli
-taking turns, and the median of each figure is printed, so that other load on the machine moves the
+taking turns (the dry run and the bare writer after all network runs, each first every other
+time), and the median of each figure is printed, so that other load on the machine moves the
 result less. Everything stays on 127.0.0.1 and in a temporary folder.
 """
 import argparse
@@ -178,14 +179,25 @@ def main():
                 make()
                 runs["send"].append(measure([cli, "send", doc, "--server", "127.0.0.1:%d" % port,
                                              "--sender", "bench@example.com"], env))
+            # The file runs after the network ones, each going first every other time: right after
+            # thousands of connections (sockets closing, their timers) a run is slower, and the one
+            # that always came first bore all of it.
+            dry = os.path.join(work, "dry")
+
+            def dry_run():
                 make()
-                dry = os.path.join(work, "dry")
                 runs["dry"].append(measure([cli, "send", doc, "--sender", "bench@example.com", "--dry-run", dry],
                                            env))
                 shutil.rmtree(dry, ignore_errors=True)
+
+            def writer_run():
                 os.makedirs(dry)
                 runs["writer"].append(measure([writer, dry, str(count), eml_file], env))
                 shutil.rmtree(dry, ignore_errors=True)
+
+            for turn in range(max(1, args.repeat)):
+                for run in ((dry_run, writer_run) if turn % 2 == 0 else (writer_run, dry_run)):
+                    run()
             doc_mb = os.path.getsize(doc) / 1e6
             rows = []
             for key, name, size in (("bare", "bare client, ", 0.0), ("send", "quillery-cli send, ", doc_mb),
