@@ -45,8 +45,8 @@ bool CDryRunDelivery::Deliver(const PreparedMail& mail, CTransportHost* host, st
     const std::time_t now = m_clock ? m_clock() : std::time(nullptr);
     // The body is written from the mail itself, not from a copy of it inside the composed text.
     ComposedPieces pieces = ComposeInFormatPieces(m_format, m_composer, m_standardText, m_sender, mail.address,
-                                                        mail.subject, mail.body, mail.attachments, now, host, false,
-                                                        &mail.extras);
+                                                  mail.subject, mail.body, mail.attachments, now, host, false,
+                                                  &mail.extras);
     std::string& name = m_name;
     name.clear();
     AppendDecimal(name, static_cast<long long>(m_count + 1), 5, '0');

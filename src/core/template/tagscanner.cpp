@@ -110,21 +110,23 @@ private:
         const std::string_view here = m_text.substr(s);
         if (here.starts_with(kFieldOpening))
             return ExpandField(s);
-        // Every other tag's output depends on files or on a condition, not on the values alone.
-        const bool other = here.starts_with(kIfOpening) || here.starts_with(kFileOpening) ||
-                           here.starts_with(kAttachOpening) || here.starts_with(kAttachFieldOpening);
-        if (other && m_plan)
-            m_plan->replayable = false;
+        std::size_t (CScan::*expand)(std::size_t) = nullptr;
         if (here.starts_with(kIfOpening))
-            return ExpandConditional(s);
-        if (here.starts_with(kFileOpening))
-            return ExpandFile(s);
-        if (here.starts_with(kAttachOpening))
-            return ExpandAttachment(s);
-        if (here.starts_with(kAttachFieldOpening))
-            return ExpandFieldAttachment(s);
-        Literal(s, 1);
-        return s + 1;
+            expand = &CScan::ExpandConditional;
+        else if (here.starts_with(kFileOpening))
+            expand = &CScan::ExpandFile;
+        else if (here.starts_with(kAttachOpening))
+            expand = &CScan::ExpandAttachment;
+        else if (here.starts_with(kAttachFieldOpening))
+            expand = &CScan::ExpandFieldAttachment;
+        if (!expand) {
+            Literal(s, 1);
+            return s + 1;
+        }
+        // Every other tag's output depends on files or on a condition, not on the values alone.
+        if (m_plan)
+            m_plan->replayable = false;
+        return (this->*expand)(s);
     }
 
     std::size_t ExpandConditional(std::size_t s)

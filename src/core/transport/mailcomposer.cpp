@@ -45,14 +45,6 @@ bool SameStamp(const timespec& a, const timespec& b) { return a.tv_sec == b.tv_s
 
 const timespec& Newer(const timespec& a, const timespec& b) { return ToDuration(a) < ToDuration(b) ? b : a; }
 
-// A value with a line break would end its header line early and start another one of the
-// sender's choosing (a "Bcc:", a second "From:"), so breaks become blanks.
-std::string HeaderValue(const std::string& text) {
-    std::string value = Utf8ToLatin1(text);
-    std::replace_if(value.begin(), value.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
-    return value;
-}
-
 // This form declares ISO-8859-1 (or nothing), so the text goes out in it; what it cannot hold
 // becomes "?".
 void AppendLatin1(const std::string& text, std::string& out) {
@@ -62,13 +54,25 @@ void AppendLatin1(const std::string& text, std::string& out) {
         out += Utf8ToLatin1(text);
 }
 
-// "Name: value" and CR LF, the value as HeaderValue makes it, built in the mail itself.
+// A value with a line break would end its header line early and start another one of the
+// sender's choosing (a "Bcc:", a second "From:"), so breaks become blanks.
+void AppendHeaderValue(const std::string& text, std::string& out) {
+    const std::size_t start = out.size();
+    AppendLatin1(text, out);
+    std::replace_if(out.begin() + static_cast<std::ptrdiff_t>(start), out.end(),
+                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+}
+
+std::string HeaderValue(const std::string& text) {
+    std::string value;
+    AppendHeaderValue(text, value);
+    return value;
+}
+
+// "Name: value" and CR LF, built in the mail itself.
 void AppendHeaderLine(std::string& message, std::string_view name, const std::string& value) {
     message += name;
-    const std::size_t start = message.size();
-    AppendLatin1(value, message);
-    std::replace_if(message.begin() + static_cast<std::ptrdiff_t>(start), message.end(),
-                    [](char c) { return c == '\r' || c == '\n'; }, ' ');
+    AppendHeaderValue(value, message);
     message += "\r\n";
 }
 
@@ -261,7 +265,7 @@ void CMailComposer::Build(const std::string& sender, const std::string& recipien
         message += kPartDelimiter;
         message += "Content-Type: application/octet-stream; name=\"" + baseName + "\"\r\n";
         message += "Content-Transfer-Encoding: base64\r\n";
-        message += "Content-Description: " + HeaderValue(description) + "\r\n";
+        AppendHeaderLine(message, "Content-Description: ", description);
         message += "Content-Disposition: attachment; filename=\"" + baseName + "\"\r\n\r\n";
         // Offsets in the joined text, which also holds the lines only viewed.
         const std::size_t linesStart = message.size() + m_referencedSize;
