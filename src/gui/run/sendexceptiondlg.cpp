@@ -156,7 +156,9 @@ void CSendExceptionDlg::InitDialog()
     m_pNo->setDefault(defaultButton == m_pNo);
     defaultButton->setFocus(Qt::OtherFocusReason);
 
-    m_countdownTimerId = startTimer(kCountdownPeriodMs);
+    // A precise timer: a coarse one may tick up to 5% early, and the prompt would answer for the
+    // user before the seconds it shows have passed.
+    m_countdownTimerId = startTimer(kCountdownPeriodMs, Qt::PreciseTimer);
 
     m_pDefaultValue->setText(m_strDefault);
     m_pTimeValue->setText(m_strSecondsLeft);
